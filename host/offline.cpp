@@ -1,0 +1,52 @@
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "host/console.h"
+#include "host/frame_writer.h"
+#include "host/session.h"
+#include "host/signals.h"
+#include "runtime/intro.h"
+
+extern char** environ;
+
+namespace ironbars::host {
+
+platform::PcConfig MachineConfig(const Options& options) {
+  platform::PcConfig config;
+  config.freeMemoryBytes = options.freeMemoryBytes;
+  config.commandTail = options.CommandTail();
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
+  return config;
+}
+
+int RunOffline(const Options& options) {
+  FrameWriter frames;
+  if (options.framesDir) {
+    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+  }
+  platform::VirtualClock clock;
+  StdoutConsole console(stdout);
+  platform::Pc pc(clock, MachineConfig(options), options.framesDir ? &frames : nullptr, &console);
+  frames.SetMachine(&pc);
+  if (options.escAtSeconds) {
+    const auto at = static_cast<platform::MachineTime>(std::floor(*options.escAtSeconds * platform::kPitInputHz));
+    pc.ScheduleKey(at, platform::kScanEscape);
+  }
+  runtime::Intro intro(pc);
+
+  SignalWatcher signals([&pc] { pc.RequestShutdown(); });
+  const int code = pc.Run([&intro] { intro.Main(); });
+  std::fflush(stdout);
+  if (!frames.error().empty()) {
+    std::cerr << "ironbars: " << frames.error() << "\n";
+    return kExitOutputFailed;
+  }
+  if (const int signal = signals.received(); signal != 0) return 128 + signal;
+  return code;
+}
+
+}  // namespace ironbars::host

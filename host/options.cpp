@@ -1,0 +1,181 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/pc.h"
+
+namespace ironbars::host {
+
+namespace {
+
+constexpr int kMaxWindowScale = 16;
+constexpr double kMaxEscAtSeconds = 86'400.0;
+
+template <typename T>
+std::optional<T> ParseInteger(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  // Plain decimal notation only: digits, an optional point and fraction.
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string Options::CommandTail() const {
+  std::string tail;
+  for (const std::string& word : words) tail += " " + word;
+  return tail;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  Options o;
+  using Setter = std::function<std::string(const std::string&)>;  // returns an error, or ""
+  const std::map<std::string, Setter> valued{
+      {"--frames",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--frames needs a directory";
+         o.framesDir = v;
+         o.offline = true;
+         return "";
+       }},
+      {"--esc-at",
+       [&](const std::string& v) -> std::string {
+         const auto s = ParseSeconds(v);
+         if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + v + "'";
+         o.escAtSeconds = *s;
+         return "";
+       }},
+      {"--free-memory",
+       [&](const std::string& v) -> std::string {
+         const auto n = ParseInteger<uint32_t>(v);
+         if (!n || *n > platform::Pc::kMaxFreeMemoryBytes)
+           return "--free-memory needs a byte count from 0 to " + std::to_string(platform::Pc::kMaxFreeMemoryBytes) +
+                  ", not '" + v + "'";
+         o.freeMemoryBytes = *n;
+         return "";
+       }},
+      {"--window-scale",
+       [&](const std::string& v) -> std::string {
+         const auto n = ParseInteger<int>(v);
+         if (!n || *n < 1 || *n > kMaxWindowScale)
+           return "--window-scale needs a whole number from 1 to " + std::to_string(kMaxWindowScale) + ", not '" + v +
+                  "'";
+         o.windowScale = *n;
+         return "";
+       }},
+      {"--scaling",
+       [&](const std::string& v) -> std::string {
+         if (v == "sharp") o.scaling = Scaling::kSharp;
+         else if (v == "nearest") o.scaling = Scaling::kNearest;
+         else return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
+         return "";
+       }},
+      {"--aspect",
+       [&](const std::string& v) -> std::string {
+         if (v == "4:3") o.aspect = Aspect::kFourThirds;
+         else if (v == "square") o.aspect = Aspect::kSquare;
+         else return "--aspect is '4:3' or 'square', not '" + v + "'";
+         return "";
+       }},
+  };
+  const std::map<std::string, std::function<void()>> flags{
+      {"--help", [&] { o.help = true; }},          {"--version", [&] { o.version = true; }},
+      {"--offline", [&] { o.offline = true; }},    {"--no-card", [&] { o.noCard = true; }},
+      {"--fullscreen", [&] { o.fullscreen = true; }},
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      o.words.insert(o.words.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      o.words.push_back(arg);
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (const auto flag = flags.find(name); flag != flags.end()) {
+      if (equals != std::string::npos) return {std::nullopt, name + " takes no value"};
+      flag->second();
+      continue;
+    }
+    const auto setter = valued.find(name);
+    if (setter == valued.end()) return {std::nullopt, "unknown option '" + name + "' (see --help)"};
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return {std::nullopt, name + " needs a value"};
+    }
+    if (std::string error = setter->second(value); !error.empty()) return {std::nullopt, error};
+  }
+
+  const std::string tail = o.CommandTail();
+  if (tail.size() > platform::Pc::kMaxCommandTail) {
+    return {std::nullopt, "the words after the options make a DOS command tail of " + std::to_string(tail.size()) +
+                              " characters; at most " + std::to_string(platform::Pc::kMaxCommandTail) + " fit"};
+  }
+  for (const std::string& word : o.words) {
+    for (char c : word) {
+      if (c == '\r' || c == '\n') return {std::nullopt, "a word of the command tail cannot hold a line break"};
+    }
+  }
+  return {o, ""};
+}
+
+std::string UsageText() {
+  return R"(Usage: ironbars [OPTIONS] [WORDS...]
+
+Ironbars plays a 1990s PC intro: three computed scenes in 320x200 with 256
+colours and a four-channel module song, about 80 seconds. Words that are not
+options (and everything after a lone --) form the DOS command line the intro
+sees; any word turns the music off, for example `ironbars nomusic`.
+
+Live (the default): a window showing the picture at 4:3, the music on the
+audio output. Keys: Esc ends the presentation during the first two scenes;
+Alt+Enter or F11 toggles fullscreen. Closing the window or Ctrl+C ends it too.
+
+Options:
+  --help                 show this text and exit
+  --version              show the version and exit
+  --offline              run on a virtual clock, without window or audio,
+                         as fast as the machine allows
+  --frames DIR           offline: write every picture shown as an indexed PNG
+                         DIR/frame-000000.png, ... (replaces earlier frames)
+  --esc-at SECONDS       press Esc at this machine time (and keep it held)
+  --no-card              the machine has no sound card
+  --free-memory BYTES    free DOS memory at start (default 600000)
+  --window-scale N       window of 320N x 240N pixels (default: the largest
+                         that fits the desktop)
+  --scaling sharp|nearest
+                         sharp: nearest-neighbour to the next whole multiple,
+                         then smooth to the window (default); nearest: blocky
+  --aspect 4:3|square    4:3 as on a monitor of the time (default), or square
+                         pixels (320N x 200N)
+  --fullscreen           start in desktop fullscreen
+
+Exit status: 0 after a normal end or Esc, 1 when the intro ran out of memory,
+2 for a usage error, 3 when no window can be opened, 4 when an output file
+cannot be written, 130 or 143 when an offline run was interrupted.
+)";
+}
+
+}  // namespace ironbars::host

@@ -1,0 +1,43 @@
+#pragma once
+// The command line: `ironbars [OPTIONS] [WORDS...]`. Options start with "--"
+// and configure the host and the machine; every other word, and everything
+// after a lone "--", is the DOS command tail the intro sees.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ironbars::host {
+
+enum class Scaling { kSharp, kNearest };
+enum class Aspect { kFourThirds, kSquare };
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool offline = false;
+  std::optional<std::string> framesDir;
+  std::optional<double> escAtSeconds;
+  bool noCard = false;
+  uint32_t freeMemoryBytes = 600'000;
+  std::optional<int> windowScale;
+  Scaling scaling = Scaling::kSharp;
+  Aspect aspect = Aspect::kFourThirds;
+  bool fullscreen = false;
+  std::vector<std::string> words;  // the DOS command tail, word by word
+
+  // " word1 word2" as DOS stores a tail (empty when there are no words).
+  std::string CommandTail() const;
+};
+
+struct ParseResult {
+  std::optional<Options> options;
+  std::string error;  // one line, when options is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+}  // namespace ironbars::host

@@ -1,0 +1,21 @@
+#pragma once
+// The two front ends. Each builds a machine and a freshly loaded intro from
+// the options, runs the presentation, and returns the process exit status.
+
+#include "host/options.h"
+#include "platform/pc.h"
+
+namespace ironbars::host {
+
+// Process exit statuses beside the intro's own (0 normal end, 1 out of memory).
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoDisplay = 3;
+inline constexpr int kExitOutputFailed = 4;
+inline constexpr int kExitInternal = 5;
+
+platform::PcConfig MachineConfig(const Options& options);
+
+int RunOffline(const Options& options);
+int RunLive(const Options& options);
+
+}  // namespace ironbars::host

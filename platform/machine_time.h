@@ -1,0 +1,37 @@
+#pragma once
+// Machine time and the fixed rates of the PC's clocks.
+
+#include <cstdint>
+
+#include "platform/bits.h"
+
+namespace ironbars::platform {
+
+// Machine time counts input clocks of the 8254 timer since power-on. It is an
+// integer, never goes backwards, and is the one time base of the machine:
+// the display and the timer are both scheduled on it.
+using MachineTime = uint64_t;
+
+inline constexpr uint64_t kPitInputHz = 1'193'182;
+
+// VGA 320x200x256 timing: 25.175 MHz dot clock, 800 dots per line, 449 lines
+// per frame, so 359,200 dots or about 70.086 frames per second.
+inline constexpr uint64_t kVgaDotClockHz = 25'175'000;
+inline constexpr uint64_t kDotsPerLine = 800;
+inline constexpr uint64_t kLinesPerFrame = 449;
+inline constexpr uint64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;
+// The input status register's vertical retrace bit is set for the two lines
+// of the vertical sync pulse at the start of each frame period.
+inline constexpr uint64_t kRetraceDots = 2 * kDotsPerLine;
+
+// Whole timer clocks in a duration given in seconds as a rational n/d.
+constexpr MachineTime ClocksFromSeconds(uint64_t numerator, uint64_t denominator) {
+  return MulDivFloor(numerator, kPitInputHz, denominator);
+}
+
+// The first timer clock at or after a moment given in dot clocks.
+constexpr MachineTime ClocksAtOrAfterDots(uint64_t dots) {
+  return MulDivCeil(dots, kPitInputHz, kVgaDotClockHz);
+}
+
+}  // namespace ironbars::platform

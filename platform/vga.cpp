@@ -1,0 +1,73 @@
+#include "platform/vga.h"
+
+#include <algorithm>
+
+namespace ironbars::platform {
+
+namespace {
+constexpr uint8_t kDacComponentMask = 0x3F;  // the DAC keeps six bits per component
+}
+
+void Vga::SetMode(uint8_t mode, MachineTime now) {
+  mode_ = mode;
+  origin_ = now;
+  if (mode == kModeGraphics) memory_.fill(0);
+}
+
+uint64_t Vga::PeriodAt(MachineTime t) const {
+  // Largest n with RetraceStart(n) <= t.
+  return MulDivFloor(t - origin_, kVgaDotClockHz, kDotsPerFrame * kPitInputHz);
+}
+
+MachineTime Vga::RetraceStart(uint64_t period) const {
+  return origin_ + ClocksAtOrAfterDots(period * kDotsPerFrame);
+}
+
+MachineTime Vga::RetraceEnd(uint64_t period) const {
+  return origin_ + ClocksAtOrAfterDots(period * kDotsPerFrame + kRetraceDots);
+}
+
+uint8_t Vga::InputStatus(MachineTime t) const {
+  return t < RetraceEnd(PeriodAt(t)) ? kVerticalRetraceBit : 0;
+}
+
+MachineTime Vga::NextStatusChange(MachineTime t) const {
+  const uint64_t period = PeriodAt(t);
+  const MachineTime end = RetraceEnd(period);
+  return t < end ? end : RetraceStart(period + 1);
+}
+
+void Vga::WriteDacReadIndex(uint8_t index) {
+  readIndex_ = index;
+  readComponent_ = 0;
+}
+
+void Vga::WriteDacWriteIndex(uint8_t index) {
+  writeIndex_ = index;
+  writeComponent_ = 0;
+}
+
+void Vga::WriteDacData(uint8_t value) {
+  dac_[static_cast<size_t>(writeIndex_) * 3 + writeComponent_] = value & kDacComponentMask;
+  if (++writeComponent_ == 3) {
+    writeComponent_ = 0;
+    writeIndex_ = WrapAdd<uint8_t>(writeIndex_, 1);
+  }
+}
+
+uint8_t Vga::ReadDacData() {
+  const uint8_t value = dac_[static_cast<size_t>(readIndex_) * 3 + readComponent_];
+  if (++readComponent_ == 3) {
+    readComponent_ = 0;
+    readIndex_ = WrapAdd<uint8_t>(readIndex_, 1);
+  }
+  return value;
+}
+
+void Vga::WriteMemory(uint32_t offset, std::span<const uint8_t> bytes) {
+  if (offset >= kScreenBytes) return;
+  const size_t count = std::min<size_t>(bytes.size(), kScreenBytes - offset);
+  std::copy_n(bytes.begin(), count, memory_.begin() + offset);
+}
+
+}  // namespace ironbars::platform

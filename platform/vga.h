@@ -1,0 +1,68 @@
+#pragma once
+// The VGA card in the two modes the machine uses: 03h (80x25 text) and 13h
+// (320x200, one byte per pixel at A000:0000). Screen memory, the DAC and the
+// frame timing. A device model: the machine tells it the time.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/machine_time.h"
+
+namespace ironbars::platform {
+
+inline constexpr uint32_t kScreenWidth = 320;
+inline constexpr uint32_t kScreenHeight = 200;
+inline constexpr uint32_t kScreenBytes = kScreenWidth * kScreenHeight;  // 64,000
+// The 64 KiB CPU window at A000:0000. In mode 13h the bytes past 64,000 are
+// not part of the picture; this model keeps them 0 so that readers of the
+// off-screen tail see nothing.
+inline constexpr uint32_t kVideoWindowBytes = 65536;
+inline constexpr uint32_t kPaletteBytes = 768;
+
+inline constexpr uint8_t kModeText = 0x03;
+inline constexpr uint8_t kModeGraphics = 0x13;
+// Input status register 1 (3DAh): bit 3 is set during the vertical retrace.
+inline constexpr uint8_t kVerticalRetraceBit = 0x08;
+
+using Dac = std::array<uint8_t, kPaletteBytes>;
+
+class Vga {
+ public:
+  // Mode set: 13h clears screen memory. Either mode restarts the frame
+  // timing, so a frame period begins at the mode set.
+  void SetMode(uint8_t mode, MachineTime now);
+  uint8_t Mode() const { return mode_; }
+
+  // Frame timing. Period n starts with the vertical retrace at
+  // RetraceStart(n); the retrace lasts two scan lines.
+  uint64_t PeriodAt(MachineTime t) const;
+  MachineTime RetraceStart(uint64_t period) const;
+  MachineTime RetraceEnd(uint64_t period) const;
+  uint8_t InputStatus(MachineTime t) const;
+  MachineTime NextStatusChange(MachineTime t) const;
+
+  // DAC ports 3C7h (read index), 3C8h (write index) and 3C9h (data).
+  void WriteDacReadIndex(uint8_t index);
+  void WriteDacWriteIndex(uint8_t index);
+  void WriteDacData(uint8_t value);
+  uint8_t ReadDacData();
+  const Dac& DacValues() const { return dac_; }
+
+  std::span<const uint8_t, kVideoWindowBytes> Memory() const { return memory_; }
+  // Writes `bytes` at `offset` of the window; bytes that fall past the
+  // picture's 64,000 are dropped.
+  void WriteMemory(uint32_t offset, std::span<const uint8_t> bytes);
+
+ private:
+  uint8_t mode_ = kModeText;
+  MachineTime origin_ = 0;
+  std::array<uint8_t, kVideoWindowBytes> memory_{};
+  Dac dac_{};
+  uint8_t writeIndex_ = 0;
+  uint8_t writeComponent_ = 0;
+  uint8_t readIndex_ = 0;
+  uint8_t readComponent_ = 0;
+};
+
+}  // namespace ironbars::platform

@@ -1,0 +1,89 @@
+#include "runtime/intro.h"
+
+#include <algorithm>
+
+#include "assets/exit_text.inc"
+#include "platform/ports.h"
+
+namespace ironbars::runtime {
+
+namespace {
+// Master controller mask during the run: only the keyboard line (bit 1) is
+// masked, so Esc is read by polling the keyboard controller.
+constexpr uint8_t kRunMask = 0x02;
+constexpr uint8_t kAllLinesEnabled = 0x00;
+constexpr uint8_t kBackgroundColour = 1;
+}  // namespace
+
+Intro::Intro(platform::Pc& pc) : frameClock(pc), pc_(pc) {}
+
+void Intro::Main() {
+  StartUp();
+  // From here on a shutdown request from the host leaves whatever scene is
+  // running and goes through the one shutdown path below.
+  pc_.ArmShutdownPoint(true);
+  try {
+    RunSceneSequence();
+  } catch (const platform::ShutdownRequested&) {
+  }
+  pc_.ArmShutdownPoint(false);
+  Shutdown();
+}
+
+void Intro::StartUp() {
+  // 1. Give DOS back what the program does not need; the result does not
+  // matter, the allocations below succeed or fail on their own.
+  pc_.DosResizeBlock(pc_.ProgramPrefixSegment(), kOwnBlockParagraphs);
+  // 2-3.
+  pc_.DosPrint(kStartText);
+  runtime.ProgramPrefix = pc_.ProgramPrefixSegment();
+
+  // 4. The three blocks, in this order; nothing has been changed yet, so a
+  // failure has nothing to undo.
+  const auto work = pc_.DosAllocate(kWorkBufferParagraphs);
+  const auto frame = work ? pc_.DosAllocate(kFrameBufferParagraphs) : std::nullopt;
+  const auto depth = frame ? pc_.DosAllocate(kDepthBufferParagraphs) : std::nullopt;
+  if (!depth) {
+    pc_.DosPrint(kMemoryFailureText);
+    pc_.DosExit(kExitOutOfMemory);
+  }
+  runtime.WorkBufferSegment = *work;
+  runtime.FrameBufferSegment = *frame;
+  runtime.DepthBufferSegment = *depth;
+
+  // 5.
+  std::fill_n(FrameBuffer().begin(), platform::kScreenBytes, kBackgroundColour);
+
+  // 6-7. Card discovery, the instrument synthesizer and the player's set-up
+  // come with the sound card; until then start-up runs as when no card
+  // answers, and CardWriteAddress stays 0.
+
+  // 8-9.
+  pc_.Out8(platform::port::kPicMasterMask, kRunMask);
+  pc_.SetVideoMode(platform::kModeGraphics);
+  // 10. Playback starts here when the music is on.
+
+  // 11-12.
+  frameClock.InstallFrameClock();
+  std::span<uint8_t, kPaletteBytes> startupPalette = WorkBuffer().first<kPaletteBytes>();
+  BuildStartupPalette(palette, startupPalette);
+  UploadPalette(pc_, startupPalette);
+}
+
+bool Intro::EscPressed() { return pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape; }
+
+void Intro::Shutdown() {
+  // 1. Playback stops here when the music is on.
+  // 2.
+  pc_.DisableInterrupts();
+  frameClock.RemoveFrameClock();
+  pc_.EnableInterrupts();
+  // 3-4. The mask found at start is not kept: every master line comes back.
+  pc_.SetVideoMode(platform::kModeText);
+  pc_.Out8(platform::port::kPicMasterMask, kAllLinesEnabled);
+  // 5-6.
+  pc_.DosPrint(assets::kExitText);
+  pc_.DosExit(kExitNormal);
+}
+
+}  // namespace ironbars::runtime

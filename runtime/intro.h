@@ -1,0 +1,82 @@
+#pragma once
+// The program image: one Intro owns every subsystem's state with its values
+// at load, and runs the program from entry (start-up) through the scene
+// sequence to the single shutdown path. A fresh Intro is a freshly loaded
+// program.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/pc.h"
+#include "runtime/frame_clock.h"
+#include "runtime/palette.h"
+
+namespace ironbars::runtime {
+
+inline constexpr std::string_view kStartText = "Run for your life...$";
+inline constexpr std::string_view kMemoryFailureText = "    ...and we ran outta memory!$";
+
+// Exit codes the program passes to DOS.
+inline constexpr uint8_t kExitNormal = 0;
+inline constexpr uint8_t kExitOutOfMemory = 1;
+
+struct TexturePoint {
+  int16_t u;  // 1/16 texel
+  int16_t v;
+};
+
+struct RuntimeState {
+  uint16_t CardPort = 0x220;
+  uint32_t CardWriteAddress = 0;  // bytes synthesized into card memory; non-zero means the music is on
+  uint16_t ProgramPrefix = 0;
+  uint16_t WorkBufferSegment = 0;
+  uint16_t FrameBufferSegment = 0;
+  uint16_t DepthBufferSegment = 0;
+};
+
+// The scene sequence's shared values.
+struct SequenceState {
+  std::array<TexturePoint, 4> QuadCorners{};
+};
+
+class Intro {
+ public:
+  static constexpr uint16_t kOwnBlockParagraphs = 12'500;  // 200,000 bytes with the prefix
+  static constexpr uint16_t kWorkBufferParagraphs = 4096;  // 65,536 bytes
+  static constexpr uint16_t kFrameBufferParagraphs = 4096;
+  static constexpr uint16_t kDepthBufferParagraphs = 8192;  // 131,072 bytes
+  static constexpr uint32_t kBlockBytes = 65'536;
+  static constexpr uint32_t kDepthBufferBytes = 131'072;
+  static constexpr int kInterludeFrames = 45;
+
+  explicit Intro(platform::Pc& pc);
+  Intro(const Intro&) = delete;
+  Intro& operator=(const Intro&) = delete;
+
+  // The program entry. Never returns: it ends in the DOS exit service.
+  [[noreturn]] void Main();
+
+  bool MusicOn() const { return runtime.CardWriteAddress != 0; }
+  std::span<uint8_t> WorkBuffer() { return pc_.Memory(runtime.WorkBufferSegment, kBlockBytes); }
+  std::span<uint8_t> FrameBuffer() { return pc_.Memory(runtime.FrameBufferSegment, kBlockBytes); }
+  std::span<uint8_t> DepthBuffer() { return pc_.Memory(runtime.DepthBufferSegment, kDepthBufferBytes); }
+
+  RuntimeState runtime;
+  PaletteToolkit palette;
+  FrameClock frameClock;
+  SequenceState sequence;
+
+ private:
+  void StartUp();
+  // Returns when the presentation is over: after the last scene, or at once
+  // on Esc.
+  void RunSceneSequence();
+  bool EscPressed();
+  [[noreturn]] void Shutdown();
+
+  platform::Pc& pc_;
+};
+
+}  // namespace ironbars::runtime

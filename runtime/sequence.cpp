@@ -1,0 +1,39 @@
+// The fixed running order of the presentation.
+#include "runtime/intro.h"
+
+namespace ironbars::runtime {
+
+namespace {
+// The opening quad's corners in 1/16 texel before the camera moves it.
+constexpr std::array<TexturePoint, 4> kInitialQuadCorners{{
+    {0x010, 0x210},  // top-left
+    {0x8F0, 0x210},  // top-right
+    {0x8F0, 0x420},  // bottom-right
+    {0x010, 0x420},  // bottom-left
+}};
+}  // namespace
+
+void Intro::RunSceneSequence() {
+  sequence.QuadCorners = kInitialQuadCorners;
+
+  // Opening scene. The camera transform and the frame composition join this
+  // loop with the opening scene; until then each pass is one retrace.
+  while (true) {
+    WaitForRetrace(pc_);
+    if (frameClock.state.FrameCountdown <= 0) break;
+    // Tested only after the countdown: in the frame in which the countdown
+    // runs out, Esc is not acted on.
+    if (EscPressed()) return;
+  }
+
+  // Interlude: the picture keeps dissolving; no key is read.
+  for (int frame = 0; frame < kInterludeFrames; ++frame) {
+    WaitForRetrace(pc_);
+  }
+
+  // The next tick hands the timeline from the opening camera to the model
+  // scene's script. The model and closing scenes follow here as they land.
+  frameClock.state.ModelSceneStarted = 1;
+}
+
+}  // namespace ironbars::runtime
