@@ -231,6 +231,7 @@ int RunLive(const Options& options) {
   });
 
   platform::Picture picture;
+  platform::Picture onScreen;
   bool shown = false;
   std::set<SDL_Scancode> hostKeys;  // pressed keys that the host took for itself
   while (!finished.load()) {
@@ -265,8 +266,12 @@ int RunLive(const Options& options) {
           redraw = true;
           break;
         default:
-          if (event.type == wakeEvent && mailbox.Take(picture)) {
+          // An unchanged picture is not drawn again: the window already shows it.
+          if (event.type == wakeEvent && mailbox.Take(picture) &&
+              (!shown || picture.pixels != onScreen.pixels || picture.dac != onScreen.dac)) {
             presenter.SetPicture(picture);
+            onScreen.pixels = picture.pixels;
+            onScreen.dac = picture.dac;
             shown = true;
             redraw = true;
           }

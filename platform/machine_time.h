@@ -24,14 +24,18 @@ inline constexpr uint64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;
 // of the vertical sync pulse at the start of each frame period.
 inline constexpr uint64_t kRetraceDots = 2 * kDotsPerLine;
 
+// A display's frame timing: frames of dotsPerFrame dots at dotClockHz, the
+// vertical retrace lasting retraceDots at the start of each.
+struct DisplayTiming {
+  uint64_t dotClockHz = kVgaDotClockHz;
+  uint64_t dotsPerFrame = kDotsPerFrame;
+  uint64_t retraceDots = kRetraceDots;
+};
+
 // Whole timer clocks in a duration given in seconds as a rational n/d.
 constexpr MachineTime ClocksFromSeconds(uint64_t numerator, uint64_t denominator) {
   return MulDivFloor(numerator, kPitInputHz, denominator);
 }
 
-// The first timer clock at or after a moment given in dot clocks.
-constexpr MachineTime ClocksAtOrAfterDots(uint64_t dots) {
-  return MulDivCeil(dots, kPitInputHz, kVgaDotClockHz);
-}
 
 }  // namespace ironbars::platform

@@ -17,6 +17,9 @@ constexpr uint8_t kKeyboardLine = 1;
 constexpr uint32_t kBiosTickCount = 0x046C;  // 0040:006C, the BIOS's tick counter
 constexpr uint16_t kFirstHandlerOffset = 0x0100;
 constexpr uint16_t kHandlerStride = 0x10;
+// 4 ms: well above a sleep's usual overshoot (tens of microseconds), well
+// below a frame.
+constexpr MachineTime kHostLagAllowance = kPitInputHz / 250;
 constexpr uint16_t kProgramCodeSegment = Pc::kProgramSegment + 0x10;  // code follows the 256-byte prefix
 
 bool IsHardwareVector(uint8_t vector) {
@@ -40,6 +43,7 @@ Pc::Pc(ClockDriver& clock, PcConfig config, DisplaySink* display, TextConsole* c
       display_(display),
       console_(console),
       memory_(kAddressSpaceBytes, 0),
+      vga_(config.display),
       dos_(kProgramSegment, static_cast<uint16_t>(std::min(config.freeMemoryBytes, kMaxFreeMemoryBytes) / 16)) {
   if (config.freeMemoryBytes > kMaxFreeMemoryBytes) {
     throw std::invalid_argument("free memory of " + std::to_string(config.freeMemoryBytes) +
@@ -114,14 +118,18 @@ void Pc::RequestShutdown() {
 // Time and interrupts
 
 void Pc::BeginOperation() {
-  if (inHandler_) return;  // a handler runs at its own instant; time stands still inside
+  if (inHandler_) return;  // a handler runs at its tick's instant unless it waits
   if (shutdownArmed_ && shutdownRequested_.load()) {
     shutdownArmed_ = false;
     throw ShutdownRequested{};
   }
   TakeKeyboardInput();
+  // On the wall clock the main line catches up with the host when it has
+  // been computing. A wait's wake-up comes a little late (the host's
+  // scheduling latency); catching up on that would step over the short
+  // retrace a poll loop is waiting for, so lags below the allowance stand.
   const MachineTime host = clock_.HostTime();
-  if (host > now_) AdvanceTo(host);
+  if (host > now_ + kHostLagAllowance) AdvanceTo(host);
   DeliverInterrupts();
 }
 
@@ -265,8 +273,10 @@ uint8_t Pc::In8(uint16_t port) {
       return vga_.ReadDacData();
     case port::kInputStatus1: {
       const uint8_t status = vga_.InputStatus(now_);
-      // A poll loop sees nothing new until the status changes: let time run there.
-      if (!inHandler_) AdvanceTo(vga_.NextStatusChange(now_));
+      // A poll loop sees nothing new until the status changes: let time run
+      // there. Inside a handler too (with interrupts held off), so a handler
+      // that waits for the display stalls the machine, as it would on a PC.
+      AdvanceTo(vga_.NextStatusChange(now_));
       return status;
     }
     default:

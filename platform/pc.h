@@ -85,6 +85,8 @@ struct PcConfig {
   std::string commandTail;
   // "NAME=value" strings for the environment block, in order.
   std::vector<std::string> environment;
+  // The monitor's frame timing: VGA's 70.086 Hz unless a test says otherwise.
+  DisplayTiming display;
 };
 
 // Thrown by DosExit: the program has ended with this exit code.

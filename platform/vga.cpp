@@ -16,15 +16,15 @@ void Vga::SetMode(uint8_t mode, MachineTime now) {
 
 uint64_t Vga::PeriodAt(MachineTime t) const {
   // Largest n with RetraceStart(n) <= t.
-  return MulDivFloor(t - origin_, kVgaDotClockHz, kDotsPerFrame * kPitInputHz);
+  return MulDivFloor(t - origin_, timing_.dotClockHz, timing_.dotsPerFrame * kPitInputHz);
 }
 
 MachineTime Vga::RetraceStart(uint64_t period) const {
-  return origin_ + ClocksAtOrAfterDots(period * kDotsPerFrame);
+  return AtOrAfterDots(period * timing_.dotsPerFrame);
 }
 
 MachineTime Vga::RetraceEnd(uint64_t period) const {
-  return origin_ + ClocksAtOrAfterDots(period * kDotsPerFrame + kRetraceDots);
+  return AtOrAfterDots(period * timing_.dotsPerFrame + timing_.retraceDots);
 }
 
 uint8_t Vga::InputStatus(MachineTime t) const {

@@ -29,6 +29,8 @@ using Dac = std::array<uint8_t, kPaletteBytes>;
 
 class Vga {
  public:
+  explicit Vga(DisplayTiming timing = {}) : timing_(timing) {}
+
   // Mode set: 13h clears screen memory. Either mode restarts the frame
   // timing, so a frame period begins at the mode set.
   void SetMode(uint8_t mode, MachineTime now);
@@ -55,6 +57,10 @@ class Vga {
   void WriteMemory(uint32_t offset, std::span<const uint8_t> bytes);
 
  private:
+  // The first timer clock at or after a moment counted in dots since the origin.
+  MachineTime AtOrAfterDots(uint64_t dots) const { return origin_ + MulDivCeil(dots, kPitInputHz, timing_.dotClockHz); }
+
+  DisplayTiming timing_;
   uint8_t mode_ = kModeText;
   MachineTime origin_ = 0;
   std::array<uint8_t, kVideoWindowBytes> memory_{};

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Ironbars set-up, build, run and test on Debian 12.
+#
+#   ./make.sh run [OPTIONS...]   install what is missing, build, run the intro
+#   ./make.sh test               install what is missing, build, run the tests
+#   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
+#   ./make.sh test-tsan          the tests under ThreadSanitizer
+#   ./make.sh test-clang         build with clang and run the tests
+#   ./make.sh build              install what is missing and build
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev xvfb xauth"
+
+install_missing() {
+  missing=""
+  for p in $packages "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $p"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  echo "make.sh: installing$missing"
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+# build DIR [CMAKE OPTIONS...]
+build() {
+  dir=$1
+  shift
+  cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$here/$dir" -j "$jobs"
+}
+
+# check DIR [CTEST OPTIONS...]
+check() {
+  dir=$1
+  shift
+  ctest --test-dir "$here/$dir" -j "$jobs" --output-on-failure --timeout 300 "$@"
+}
+
+command=${1:-run}
+[ $# -gt 0 ] && shift
+case "$command" in
+  run)
+    install_missing
+    build build
+    exec "$here/build/ironbars" "$@"
+    ;;
+  build)
+    install_missing
+    build build
+    ;;
+  test)
+    install_missing
+    build build
+    check build
+    ;;
+  test-sanitize)
+    install_missing
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 check build-asan
+    ;;
+  test-tsan)
+    install_missing
+    build build-tsan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_TSAN=ON
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan
+    ;;
+  test-clang)
+    install_missing clang
+    build build-clang -DCMAKE_CXX_COMPILER=clang++
+    check build-clang
+    ;;
+  *)
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang" >&2
+    exit 2
+    ;;
+esac

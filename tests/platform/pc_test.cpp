@@ -1,0 +1,267 @@
+#include "platform/pc.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/ports.h"
+#include "support/recorders.h"
+
+namespace ironbars::platform {
+namespace {
+
+using ironbars::testing::RecordingConsole;
+using ironbars::testing::RecordingDisplay;
+
+// Polls like a retrace wait: until the bit is clear, then until it is set.
+void WaitRetrace(Pc& pc) {
+  while (pc.In8(port::kInputStatus1) & kVerticalRetraceBit) {
+  }
+  while (!(pc.In8(port::kInputStatus1) & kVerticalRetraceBit)) {
+  }
+}
+
+void ProgramTimer(Pc& pc, uint16_t count) {
+  pc.Out8(port::kPitControl, 0x36);
+  pc.Out8(port::kPitCounter0, LowByte(count));
+  pc.Out8(port::kPitCounter0, HighByte(count));
+}
+
+class Machine : public ::testing::Test {
+ protected:
+  VirtualClock clock;
+  RecordingDisplay display;
+  RecordingConsole console;
+  Pc pc{clock, {}, &display, &console};
+};
+
+TEST_F(Machine, RetraceWaitReturnsAtTheRetraceAndTwoWaitsAreOneFrameApart) {
+  pc.SetVideoMode(kModeGraphics);
+  WaitRetrace(pc);
+  const MachineTime first = pc.Now();
+  WaitRetrace(pc);
+  const MachineTime second = pc.Now();
+  EXPECT_EQ(second - first, pc.vga().RetraceStart(2) - pc.vga().RetraceStart(1));
+  EXPECT_EQ(pc.vga().PeriodAt(second), 2u);
+  EXPECT_LT(second - pc.vga().RetraceStart(2), 80u) << "returns within the retrace";
+}
+
+TEST_F(Machine, TimerLatchedOneFrameAfterLoadingReads65536MinusTwiceT) {
+  pc.SetVideoMode(kModeGraphics);
+  WaitRetrace(pc);
+  ProgramTimer(pc, 0);
+  WaitRetrace(pc);
+  pc.Out8(port::kPitControl, 0x00);
+  const uint8_t low = pc.In8(port::kPitCounter0);
+  EXPECT_EQ(MakeWord(low, pc.In8(port::kPitCounter0)), 65'536 - 2 * 17'024);
+}
+
+TEST_F(Machine, TimerInterruptsAreDeliveredInOrderAtTheirOwnTimes) {
+  std::vector<MachineTime> ticks;
+  const FarPointer handler = pc.RegisterHandler([&] {
+    ticks.push_back(pc.Now());
+    pc.Out8(port::kPicMasterCommand, Pic::kEndOfInterrupt);
+  });
+  pc.DisableInterrupts();
+  pc.WriteVector(0x08, handler);
+  pc.SetVideoMode(kModeGraphics);
+  const MachineTime loaded = pc.Now();
+  ProgramTimer(pc, 5000);
+  pc.EnableInterrupts();
+  for (int i = 0; i < 3; ++i) WaitRetrace(pc);  // about 51,000 clocks: ten ticks
+  ASSERT_EQ(ticks.size(), (pc.Now() - loaded) / 5000);
+  for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], loaded + 5000 * (i + 1));
+}
+
+TEST_F(Machine, TicksWaitWhileInterruptsAreDisabledAndMergeIntoOne) {
+  int ticks = 0;
+  const FarPointer handler = pc.RegisterHandler([&] {
+    ++ticks;
+    pc.Out8(port::kPicMasterCommand, Pic::kEndOfInterrupt);
+  });
+  pc.WriteVector(0x08, handler);
+  pc.SetVideoMode(kModeGraphics);
+  pc.DisableInterrupts();
+  ProgramTimer(pc, 1000);
+  WaitRetrace(pc);
+  EXPECT_EQ(ticks, 0);
+  pc.EnableInterrupts();
+  EXPECT_EQ(ticks, 0) << "the request is taken at the next operation";
+  pc.In8(port::kKeyboardData);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Machine, AHandlerNeverNestsAndWithoutEndOfInterruptNoFurtherTickComes) {
+  int depth = 0;
+  int maxDepth = 0;
+  int ticks = 0;
+  const FarPointer handler = pc.RegisterHandler([&] {
+    ++ticks;
+    maxDepth = std::max(maxDepth, ++depth);
+    WaitRetrace(pc);  // a handler that waits: time stands still inside it
+    --depth;
+  });
+  pc.WriteVector(0x08, handler);
+  pc.SetVideoMode(kModeGraphics);
+  ProgramTimer(pc, 1000);
+  for (int i = 0; i < 3; ++i) WaitRetrace(pc);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(Machine, TheBiosTimerHandlerCountsTicksOfTheDay) {
+  pc.SetVideoMode(kModeGraphics);
+  for (int i = 0; i < 10; ++i) WaitRetrace(pc);  // 10 frames, just over two 65,536-clock ticks
+  const auto bda = pc.Memory(0x0040, 0x70);
+  EXPECT_EQ(bda[0x6C], pc.Now() / 65'536);
+}
+
+TEST_F(Machine, ASecondCopyInOnePeriodWaitsForTheNextAndEachPictureShowsOnce) {
+  pc.SetVideoMode(kModeGraphics);
+  WaitRetrace(pc);
+  std::vector<uint8_t> screen(kScreenBytes);
+  for (uint8_t colour = 1; colour <= 4; ++colour) {
+    std::fill(screen.begin(), screen.end(), colour);
+    pc.CopyToScreen(screen);
+  }
+  WaitRetrace(pc);
+  // Frames: the first (colour 0) before the copies, then 1, 2, 3 and 4 once each.
+  ASSERT_GE(display.shown().size(), 5u);
+  std::vector<uint8_t> firsts;
+  for (const auto& shown : display.shown()) firsts.push_back(shown.firstPixel);
+  EXPECT_EQ(firsts, (std::vector<uint8_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(Machine, ScanOutTakesTheDacAsItStoodAtTheRetrace) {
+  pc.SetVideoMode(kModeGraphics);
+  pc.Out8(port::kDacWriteIndex, 5);
+  for (int v : {10, 20, 30}) pc.Out8(port::kDacData, static_cast<uint8_t>(v));
+  WaitRetrace(pc);
+  pc.Out8(port::kDacWriteIndex, 5);
+  pc.Out8(port::kDacData, 40);
+  WaitRetrace(pc);
+  ASSERT_EQ(display.shown().size(), 2u);
+  EXPECT_EQ(display.shown()[0].dac[15], 10);
+  EXPECT_EQ(display.shown()[1].dac[15], 40);
+  EXPECT_EQ(display.shown()[1].dac[16], 20);
+}
+
+TEST_F(Machine, TextModeShowsNoPictures) {
+  WaitRetrace(pc);
+  WaitRetrace(pc);
+  EXPECT_TRUE(display.shown().empty());
+}
+
+TEST_F(Machine, ScheduledKeyArrivesOnTheDataPortAtItsTime) {
+  pc.SetVideoMode(kModeGraphics);
+  pc.ScheduleKey(100'000, kScanEscape);
+  while (pc.Now() < 100'000) {
+    ASSERT_NE(pc.In8(port::kKeyboardData), kScanEscape) << "at " << pc.Now();
+    WaitRetrace(pc);
+  }
+  EXPECT_EQ(pc.In8(port::kKeyboardData), kScanEscape);
+  WaitRetrace(pc);
+  EXPECT_EQ(pc.In8(port::kKeyboardData), kScanEscape) << "a held key keeps its code";
+}
+
+TEST_F(Machine, KeysPostedFromAnotherThreadArriveInOrder) {
+  std::thread host([&] {
+    pc.PostKey(0x1E);
+    pc.PostKey(0x9E);
+  });
+  host.join();
+  EXPECT_EQ(pc.In8(port::kKeyboardData), 0x9E);
+}
+
+TEST_F(Machine, ShutdownRequestLeavesAtTheNextOperationOnlyWhileArmed) {
+  pc.RequestShutdown();
+  EXPECT_NO_THROW(pc.In8(port::kKeyboardData));
+  pc.ArmShutdownPoint(true);
+  EXPECT_THROW(pc.In8(port::kKeyboardData), ShutdownRequested);
+  EXPECT_NO_THROW(pc.In8(port::kKeyboardData)) << "the throw disarms";
+}
+
+TEST(MachineDos, ProgramPrefixHoldsTheTailAndTheEnvironment) {
+  VirtualClock clock;
+  PcConfig config;
+  config.commandTail = " nomusic";
+  config.environment = {"PATH=C:\\DOS", "ULTRASND=240,1,1,11,5", "not a variable"};
+  Pc pc(clock, config);
+  const auto psp = pc.Memory(pc.ProgramPrefixSegment(), 256);
+  EXPECT_EQ(psp[0x80], 8);
+  EXPECT_EQ(std::string(psp.begin() + 0x81, psp.begin() + 0x81 + 8), " nomusic");
+  EXPECT_EQ(psp[0x89], '\r');
+  const uint16_t envSegment = MakeWord(psp[0x2C], psp[0x2D]);
+  const auto env = pc.Memory(envSegment, 64);
+  const std::string block(env.begin(), env.end());
+  EXPECT_EQ(block.substr(0, 34), std::string("PATH=C:\\DOS\0ULTRASND=240,1,1,11,5\0\0", 34));
+}
+
+TEST(MachineDos, PrintStopsAtTheDollarAndExitEndsTheProgramWithItsCode) {
+  VirtualClock clock;
+  RecordingConsole console;
+  Pc pc(clock, {}, nullptr, &console);
+  const int code = pc.Run([&] {
+    pc.DosPrint("Hello$ not this");
+    pc.DosExit(7);
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(console.text(), "Hello");
+}
+
+TEST(MachineDos, AllocationFailsWhenFreeMemoryRunsOut) {
+  VirtualClock clock;
+  PcConfig config;
+  config.freeMemoryBytes = 300'000;
+  Pc pc(clock, config);
+  EXPECT_FALSE(pc.DosAllocate(4096)) << "the program owns all free memory at start";
+  ASSERT_TRUE(pc.DosResizeBlock(pc.ProgramPrefixSegment(), 12'500));
+  EXPECT_TRUE(pc.DosAllocate(4096));  // 100,000 bytes free: 65,536 fit
+  EXPECT_FALSE(pc.DosAllocate(4096));
+}
+
+TEST(MachineDos, BadConfigurationsAreRejected) {
+  VirtualClock clock;
+  PcConfig big;
+  big.freeMemoryBytes = Pc::kMaxFreeMemoryBytes + 1;
+  EXPECT_THROW(Pc(clock, big), std::invalid_argument);
+  PcConfig longTail;
+  longTail.commandTail = std::string(127, 'x');
+  EXPECT_THROW(Pc(clock, longTail), std::invalid_argument);
+}
+
+TEST(MachineBios, CharacterAtCursorReachesTheConsoleOnlyInTextMode) {
+  VirtualClock clock;
+  RecordingConsole console;
+  Pc pc(clock, {}, nullptr, &console);
+  pc.BiosWriteCharAtCursor('|', 0x07, 0, 1);
+  pc.SetVideoMode(kModeGraphics);
+  pc.BiosWriteCharAtCursor('/', 0x07, 0, 1);
+  EXPECT_EQ(console.atCursor(), "|");
+}
+
+TEST(MachineMemory, AccessPastTheAddressSpaceThrows) {
+  VirtualClock clock;
+  Pc pc(clock);
+  EXPECT_NO_THROW(pc.Memory(0xF000, 65'536));
+  EXPECT_THROW(pc.Memory(0xF000, 65'537), std::out_of_range);
+}
+
+TEST(MachinePorts, UnclaimedPortsFloatHighAndDevicesClaimTheirRange) {
+  struct Echo final : PortDevice {
+    uint8_t last = 0;
+    uint8_t In8(uint16_t) override { return last; }
+    void Out8(uint16_t, uint8_t value) override { last = value; }
+  } card;
+  VirtualClock clock;
+  Pc pc(clock);
+  EXPECT_EQ(pc.In8(0x223), 0xFF);
+  pc.AttachDevice(0x220, 0x32F, card);
+  pc.Out8(0x323, 0x42);
+  EXPECT_EQ(pc.In8(0x323), 0x42);
+  pc.Out16(0x324, 0x1234);
+  EXPECT_EQ(card.last, 0x12) << "a 16-bit write is low byte, then high byte";
+}
+
+}  // namespace
+}  // namespace ironbars::platform
