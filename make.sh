@@ -7,12 +7,13 @@
 #   ./make.sh test-tsan          the tests under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
 #   ./make.sh build              install what is missing and build
+#   ./make.sh bench              build and run the benchmarks
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev xvfb xauth"
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xauth"
 
 install_missing() {
   missing=""
@@ -72,13 +73,18 @@ case "$command" in
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_TSAN=ON
     TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan
     ;;
+  bench)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=Release
+    "$here/build/benchmarks/ironbars_bench" "$@"
+    ;;
   test-clang)
     install_missing clang
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench" >&2
     exit 2
     ;;
 esac
