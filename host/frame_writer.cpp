@@ -34,8 +34,8 @@ std::string FrameWriter::Open(const std::filesystem::path& dir) {
 
 void FrameWriter::ScanOut(const platform::Picture& picture) {
   if (!error_.empty()) return;
-  error_ = WriteIndexedPng(dir_ / FrameName(written_), platform::kScreenWidth, platform::kScreenHeight,
-                           picture.pixels, picture.dac);
+  error_ = WriteIndexedPng(dir_ / FrameName(written_), platform::kScreenWidth, platform::kScreenHeight, picture.pixels,
+                           picture.dac);
   if (!error_.empty()) {
     if (pc_ != nullptr) pc_->RequestShutdown();
     return;

@@ -45,6 +45,9 @@ int RunOffline(const Options& options) {
     std::cerr << "ironbars: " << frames.error() << "\n";
     return kExitOutputFailed;
   }
+  if (options.framesDir) {
+    std::cerr << "ironbars: " << frames.written() << " frames in " << *options.framesDir << "\n";
+  }
   if (const int signal = signals.received(); signal != 0) return 128 + signal;
   return code;
 }

@@ -79,22 +79,30 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
        }},
       {"--scaling",
        [&](const std::string& v) -> std::string {
-         if (v == "sharp") o.scaling = Scaling::kSharp;
-         else if (v == "nearest") o.scaling = Scaling::kNearest;
-         else return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
+         if (v == "sharp")
+           o.scaling = Scaling::kSharp;
+         else if (v == "nearest")
+           o.scaling = Scaling::kNearest;
+         else
+           return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
          return "";
        }},
       {"--aspect",
        [&](const std::string& v) -> std::string {
-         if (v == "4:3") o.aspect = Aspect::kFourThirds;
-         else if (v == "square") o.aspect = Aspect::kSquare;
-         else return "--aspect is '4:3' or 'square', not '" + v + "'";
+         if (v == "4:3")
+           o.aspect = Aspect::kFourThirds;
+         else if (v == "square")
+           o.aspect = Aspect::kSquare;
+         else
+           return "--aspect is '4:3' or 'square', not '" + v + "'";
          return "";
        }},
   };
   const std::map<std::string, std::function<void()>> flags{
-      {"--help", [&] { o.help = true; }},          {"--version", [&] { o.version = true; }},
-      {"--offline", [&] { o.offline = true; }},    {"--no-card", [&] { o.noCard = true; }},
+      {"--help", [&] { o.help = true; }},
+      {"--version", [&] { o.version = true; }},
+      {"--offline", [&] { o.offline = true; }},
+      {"--no-card", [&] { o.noCard = true; }},
       {"--fullscreen", [&] { o.fullscreen = true; }},
   };
 

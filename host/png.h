@@ -13,14 +13,12 @@
 
 namespace ironbars::host {
 
-constexpr uint8_t ExpandDacComponent(uint8_t v) {
-  return static_cast<uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4);
-}
+constexpr uint8_t ExpandDacComponent(uint8_t v) { return static_cast<uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4); }
 
 struct IndexedImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;        // width * height indices
+  std::vector<uint8_t> pixels;         // width * height indices
   std::array<uint8_t, 768> palette{};  // 8-bit R, G, B per entry
 };
 

@@ -37,5 +37,4 @@ constexpr MachineTime ClocksFromSeconds(uint64_t numerator, uint64_t denominator
   return MulDivFloor(numerator, kPitInputHz, denominator);
 }
 
-
 }  // namespace ironbars::platform

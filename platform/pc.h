@@ -62,9 +62,9 @@ class DisplaySink {
 class TextConsole {
  public:
   virtual ~TextConsole() = default;
-  virtual void Write(std::string_view text) = 0;        // at the cursor, moving it
+  virtual void Write(std::string_view text) = 0;             // at the cursor, moving it
   virtual void PutCharAtCursor(char c, uint16_t count) = 0;  // at the cursor, not moving it
-  virtual void Clear() = 0;                              // the text mode set clears the screen
+  virtual void Clear() = 0;                                  // the text mode set clears the screen
 };
 
 // A card on the I/O bus, claiming a range of ports.
@@ -102,7 +102,7 @@ class Pc {
  public:
   static constexpr uint16_t kEnvironmentSegment = 0x0080;
   static constexpr uint32_t kEnvironmentCapacity = 32'768;
-  static constexpr uint16_t kProgramSegment = 0x0880;  // the program prefix
+  static constexpr uint16_t kProgramSegment = 0x0880;   // the program prefix
   static constexpr uint16_t kConventionalTop = 0xA000;  // 640 KiB
   static constexpr uint32_t kMaxFreeMemoryBytes = (kConventionalTop - kProgramSegment) * 16u;
   static constexpr size_t kMaxCommandTail = 126;

@@ -15,7 +15,7 @@ void Pit::WriteControl(uint8_t value, MachineTime now) {
   access_ = access;
   mode_ = static_cast<uint8_t>((value >> 1) & 7);
   if (mode_ > 5) mode_ = static_cast<uint8_t>(mode_ - 4);  // modes 6 and 7 alias 2 and 3
-  running_ = false;  // a new mode waits for its count
+  running_ = false;                                        // a new mode waits for its count
   writeHighNext_ = false;
   readHighNext_ = false;
   latched_.reset();

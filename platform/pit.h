@@ -35,12 +35,12 @@ class Pit {
 
   Access access_ = Access::kLowHigh;
   uint8_t mode_ = 3;
-  uint16_t count_ = 0;            // as written; 0 stands for 65,536
-  MachineTime loadTime_ = 0;      // when the last count took effect
-  bool running_ = true;           // false between a control byte and its count
-  bool writeHighNext_ = false;    // low/high write flip-flop
+  uint16_t count_ = 0;          // as written; 0 stands for 65,536
+  MachineTime loadTime_ = 0;    // when the last count took effect
+  bool running_ = true;         // false between a control byte and its count
+  bool writeHighNext_ = false;  // low/high write flip-flop
   uint8_t pendingLow_ = 0;
-  bool readHighNext_ = false;     // low/high read flip-flop
+  bool readHighNext_ = false;  // low/high read flip-flop
   std::optional<uint16_t> latched_;
 };
 

@@ -19,17 +19,13 @@ uint64_t Vga::PeriodAt(MachineTime t) const {
   return MulDivFloor(t - origin_, timing_.dotClockHz, timing_.dotsPerFrame * kPitInputHz);
 }
 
-MachineTime Vga::RetraceStart(uint64_t period) const {
-  return AtOrAfterDots(period * timing_.dotsPerFrame);
-}
+MachineTime Vga::RetraceStart(uint64_t period) const { return AtOrAfterDots(period * timing_.dotsPerFrame); }
 
 MachineTime Vga::RetraceEnd(uint64_t period) const {
   return AtOrAfterDots(period * timing_.dotsPerFrame + timing_.retraceDots);
 }
 
-uint8_t Vga::InputStatus(MachineTime t) const {
-  return t < RetraceEnd(PeriodAt(t)) ? kVerticalRetraceBit : 0;
-}
+uint8_t Vga::InputStatus(MachineTime t) const { return t < RetraceEnd(PeriodAt(t)) ? kVerticalRetraceBit : 0; }
 
 MachineTime Vga::NextStatusChange(MachineTime t) const {
   const uint64_t period = PeriodAt(t);

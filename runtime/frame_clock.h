@@ -16,7 +16,7 @@ inline constexpr size_t kPhaseCount = 5;
 
 struct FrameClockState {
   int32_t FrameCountdown = kInitialFrameCountdown;  // no lower bound; only the opening scene reads it
-  uint16_t TimelinePhase = 0;                        // index into PhaseHandlerTable, 0 to 4
+  uint16_t TimelinePhase = 0;                       // index into PhaseHandlerTable, 0 to 4
   uint8_t ModelSceneStarted = 0;
   uint16_t FrameTimerClocks = 0;  // T: one video frame in timer input clocks
   uint16_t TickReload = 0;        // R = 2 (T - T/256): the tick period in input clocks

@@ -1,10 +1,11 @@
+#include "assets/exit_text.inc"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "assets/exit_text.inc"
 #include "tools/exit_text_gen.h"
 
 namespace ironbars::tools {

@@ -53,19 +53,19 @@ TEST_P(BadOptions, AreRejectedWithAOneLineReason) {
   EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadOptions,
-    ::testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"}, BadCase{{"--frames"}, "--frames needs a value"},
-                      BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"},
-                      BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
-                      BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
-                      BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
-                      BadCase{{"--free-memory", "12k"}, "--free-memory needs"},
-                      BadCase{{"--window-scale", "0"}, "from 1 to 16"},
-                      BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
-                      BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
-                      BadCase{{"--offline=yes"}, "--offline takes no value"},
-                      BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
+                         ::testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"},
+                                           BadCase{{"--frames"}, "--frames needs a value"},
+                                           BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"},
+                                           BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
+                                           BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
+                                           BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
+                                           BadCase{{"--free-memory", "12k"}, "--free-memory needs"},
+                                           BadCase{{"--window-scale", "0"}, "from 1 to 16"},
+                                           BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
+                                           BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
+                                           BadCase{{"--offline=yes"}, "--offline takes no value"},
+                                           BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
 
 }  // namespace
 }  // namespace ironbars::host

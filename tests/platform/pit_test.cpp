@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PitLatch,
                              // Right after loading, 65,536 reads as 0.
                              LatchCase{0, 0, 0},
                              // The second half of the cycle reloads and counts down again.
-                             LatchCase{0, 32'768 + 5, 65'536 - 10},
-                             LatchCase{100, 10, 80},
+                             LatchCase{0, 32'768 + 5, 65'536 - 10}, LatchCase{100, 10, 80},
                              LatchCase{100, 50 + 10, 80}));
 
 TEST(Pit, LatchedValueHoldsUntilBothBytesAreRead) {

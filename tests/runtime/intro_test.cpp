@@ -15,7 +15,9 @@ using platform::MachineTime;
 
 struct Program {
   explicit Program(platform::PcConfig config = {}) : pc(clock, std::move(config), &display, &console), intro(pc) {}
-  int Go() { return pc.Run([this] { intro.Main(); }); }
+  int Go() {
+    return pc.Run([this] { intro.Main(); });
+  }
 
   platform::VirtualClock clock;
   ironbars::testing::RecordingDisplay display;
