@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
 
@@ -22,11 +23,6 @@ inline constexpr std::string_view kMemoryFailureText = "    ...and we ran outta 
 inline constexpr uint8_t kExitNormal = 0;
 inline constexpr uint8_t kExitOutOfMemory = 1;
 
-struct TexturePoint {
-  int16_t u;  // 1/16 texel
-  int16_t v;
-};
-
 struct RuntimeState {
   uint16_t CardPort = 0x220;
   uint32_t CardWriteAddress = 0;  // bytes synthesized into card memory; non-zero means the music is on
@@ -38,7 +34,7 @@ struct RuntimeState {
 
 // The scene sequence's shared values.
 struct SequenceState {
-  std::array<TexturePoint, 4> QuadCorners{};
+  raster::QuadCornerList QuadCorners{};
 };
 
 class Intro {

@@ -5,7 +5,7 @@ namespace ironbars::runtime {
 
 namespace {
 // The opening quad's corners in 1/16 texel before the camera moves it.
-constexpr std::array<TexturePoint, 4> kInitialQuadCorners{{
+constexpr raster::QuadCornerList kInitialQuadCorners{{
     {0x010, 0x210},  // top-left
     {0x8F0, 0x210},  // top-right
     {0x8F0, 0x420},  // bottom-right

@@ -1,0 +1,41 @@
+#pragma once
+// The quad edge walker: each of a quad's four edges (0->1, 1->2, 2->3, 3->0)
+// is walked row by row into the edge tables. Edges running down the screen
+// belong to the right side, edges running up to the left, so a quad given
+// counter-clockwise comes out with its sides exchanged and draws nothing.
+
+#include "raster/quad.h"
+
+namespace ironbars::raster {
+
+// One end of an edge, with what the members carry.
+struct EdgePoint {
+  int32_t x;
+  int32_t y;
+  int16_t u;
+  int16_t v;
+  int32_t depth;
+};
+
+// What tells the three members apart.
+struct EdgeWalkKind {
+  enum class SubRow : uint8_t { kRounded, kTruncated, kNone };
+  SubRow subRow;          // correction of u and v for where in its row the edge starts
+  uint8_t depthFraction;  // the depth's starting fraction byte
+  bool storesTexture;     // whether the u and v tables are written
+};
+
+inline constexpr EdgeWalkKind kOpeningEdges{EdgeWalkKind::SubRow::kRounded, 128, true};
+inline constexpr EdgeWalkKind kTexturedEdges{EdgeWalkKind::SubRow::kTruncated, 128, true};
+inline constexpr EdgeWalkKind kFlatEdges{EdgeWalkKind::SubRow::kNone, 127, false};
+
+void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables);
+
+// The opening scene's lettered quad: 16-bit corners, depth 0.
+void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& texture, EdgeTables& tables);
+// The model scene's textured and flat faces.
+void WalkTexturedQuad(const FaceCornerList& corners, const QuadCornerList& texture, const FaceDepthList& depths,
+                      EdgeTables& tables);
+void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables);
+
+}  // namespace ironbars::raster

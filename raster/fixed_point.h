@@ -1,0 +1,35 @@
+#pragma once
+// Fixed-point helpers shared by the 3D scenes. Every fixed-point division
+// forms its dividend with SignFilledShift and truncates toward zero, as the
+// original's shift-then-IDIV sequences did.
+
+#include <cassert>
+#include <cstdint>
+
+#include "platform/bits.h"
+
+namespace ironbars::raster {
+
+// t shifted left by n bits in 32-bit arithmetic, the n vacated low bits
+// filled with copies of t's sign bit: t * 2^n when t >= 0 and
+// t * 2^n + 2^n - 1 when t < 0 (so the quotient truncates like a rounded
+// negative dividend). Bits shifted out of the top are lost.
+constexpr int32_t SignFilledShift(int32_t t, unsigned n) {
+  const uint32_t shifted = static_cast<uint32_t>(t) << n;
+  const uint32_t fill = t < 0 ? (1u << n) - 1 : 0u;
+  return static_cast<int32_t>(shifted | fill);
+}
+
+// Signed 32-bit division truncating toward zero. Divisors are positive
+// wherever the rasterizer divides.
+constexpr int32_t TruncatingDivide(int32_t a, int32_t b) {
+  assert(b > 0);
+  return a / b;
+}
+
+// The signed 16-bit value of a 32-bit quantity's low 16 bits.
+constexpr int16_t Low16(int64_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFFu));
+}
+
+}  // namespace ironbars::raster

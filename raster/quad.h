@@ -1,0 +1,53 @@
+#pragma once
+// The hand-over records of the quad rasterizer: corner lists in clockwise
+// screen order and the per-row edge tables the walker fills and the span
+// fillers read.
+//
+// Screen coordinates are signed 1/16 pixel from the screen's centre (pixel
+// column (x >> 4) + 160, row (y >> 4) + 100, y down); texture coordinates
+// signed 1/16 texel, wrapping at 256 texels.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ironbars::raster {
+
+inline constexpr int kScreenRows = 200;
+inline constexpr int kTableRows = 201;  // row 200 takes the last entry of edges ending below the screen
+
+struct ScreenPoint {
+  int16_t x;
+  int16_t y;
+};
+
+struct FacePoint {
+  int32_t x;
+  int32_t y;
+};
+
+struct TexturePoint {
+  int16_t u;
+  int16_t v;
+};
+
+using ScreenCornerList = std::array<ScreenPoint, 4>;
+using FaceCornerList = std::array<FacePoint, 4>;
+using QuadCornerList = std::array<TexturePoint, 4>;
+using FaceDepthList = std::array<int32_t, 4>;
+
+// One side's tables, indexed by screen row 0-200. Nothing clears them: an
+// entry keeps its value until an edge writes that row again.
+struct EdgeSide {
+  std::array<int16_t, kTableRows> x{};
+  std::array<int16_t, kTableRows> u{};
+  std::array<int16_t, kTableRows> v{};
+  std::array<int16_t, kTableRows> depth{};
+};
+
+struct EdgeTables {
+  EdgeSide left;
+  EdgeSide right;
+};
+
+}  // namespace ironbars::raster

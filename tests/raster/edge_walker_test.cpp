@@ -1,0 +1,140 @@
+#include "raster/edge_walker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ironbars::raster {
+namespace {
+
+constexpr int16_t kUntouched = 0x5A5A;
+
+EdgeTables Sentinel() {
+  EdgeTables t;
+  for (EdgeSide* side : {&t.left, &t.right}) {
+    side->x.fill(kUntouched);
+    side->u.fill(kUntouched);
+    side->v.fill(kUntouched);
+    side->depth.fill(kUntouched);
+  }
+  return t;
+}
+
+std::vector<int> Rows(const std::array<int16_t, kTableRows>& table, int first, int last) {
+  return std::vector<int>(table.begin() + first, table.begin() + last + 1);
+}
+
+std::vector<int> WrittenRows(const std::array<int16_t, kTableRows>& table) {
+  std::vector<int> rows;
+  for (int r = 0; r < kTableRows; ++r) {
+    if (table[static_cast<size_t>(r)] != kUntouched) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The worked edge: from (x -160, y -80, u 0) to (x 160, y 80, u 256).
+constexpr EdgePoint kTop{-160, -80, 0, 0, 0};
+constexpr EdgePoint kBottom{160, 80, 256, 0, 0};
+const std::vector<int> kXEntries{-160, -129, -97, -65, -33, -1, 31, 63, 95, 127, 158};
+
+TEST(WalkEdge, OpeningMemberRoundsItsSubRowCorrection) {
+  EdgeTables t = Sentinel();
+  WalkEdge(kTop, kBottom, kOpeningEdges, t);
+  EXPECT_EQ(WrittenRows(t.right.x), (std::vector<int>{95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105}));
+  EXPECT_EQ(Rows(t.right.x, 95, 105), kXEntries);
+  EXPECT_EQ(Rows(t.right.u, 95, 105), (std::vector<int>{1, 26, 52, 77, 103, 128, 154, 179, 205, 230, 256}));
+  EXPECT_EQ(Rows(t.right.depth, 95, 105), std::vector<int>(11, 0));
+  EXPECT_TRUE(WrittenRows(t.left.x).empty());
+}
+
+TEST(WalkEdge, TexturedMemberTruncatesItsSubRowCorrection) {
+  EdgeTables t = Sentinel();
+  WalkEdge(kTop, kBottom, kTexturedEdges, t);
+  EXPECT_EQ(Rows(t.right.x, 95, 105), kXEntries);
+  EXPECT_EQ(Rows(t.right.u, 95, 105), (std::vector<int>{0, 25, 51, 76, 102, 127, 153, 178, 204, 229, 255}));
+}
+
+TEST(WalkEdge, AnEdgeGivenEndFirstGoesToTheLeftWithIdenticalEntries) {
+  EdgeTables t = Sentinel();
+  WalkEdge(kBottom, kTop, kOpeningEdges, t);
+  EXPECT_TRUE(WrittenRows(t.right.x).empty());
+  EXPECT_EQ(Rows(t.left.x, 95, 105), kXEntries);
+  EXPECT_EQ(Rows(t.left.u, 95, 105), (std::vector<int>{1, 26, 52, 77, 103, 128, 154, 179, 205, 230, 256}));
+}
+
+TEST(WalkEdge, FlatMemberLeavesTextureTablesAndStepsDepth) {
+  EdgeTables t = Sentinel();
+  WalkEdge({0, 0, 77, 77, 1000}, {0, 160, 99, 99, 2000}, kFlatEdges, t);
+  EXPECT_TRUE(WrittenRows(t.right.u).empty());
+  EXPECT_TRUE(WrittenRows(t.right.v).empty());
+  // A step of 99.898 per row from 1000 (fraction 127/256): rows 100-110.
+  EXPECT_EQ(t.right.depth[100], 1000);
+  EXPECT_EQ(t.right.depth[101], 1100);
+  EXPECT_EQ(t.right.depth[105], 1499);
+  EXPECT_EQ(t.right.depth[110], 1999);
+}
+
+struct NothingCase {
+  const char* name;
+  EdgePoint start;
+  EdgePoint end;
+};
+
+class WalkEdgeRecordsNothing : public ::testing::TestWithParam<NothingCase> {};
+
+TEST_P(WalkEdgeRecordsNothing, ForThisEdge) {
+  EdgeTables t = Sentinel();
+  WalkEdge(GetParam().start, GetParam().end, kOpeningEdges, t);
+  EXPECT_TRUE(WrittenRows(t.right.x).empty());
+  EXPECT_TRUE(WrittenRows(t.left.x).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkEdgeRecordsNothing,
+    ::testing::Values(NothingCase{"flat", {-100, 40, 0, 0, 0}, {100, 40, 0, 0, 0}},
+                      NothingCase{"shorter_than_a_row", {0, 10, 0, 0, 0}, {50, 25, 0, 0, 0}},
+                      NothingCase{"shorter_than_a_row_upward", {0, 25, 0, 0, 0}, {50, 10, 0, 0, 0}},
+                      NothingCase{"above_the_screen", {0, -3000, 0, 0, 0}, {0, -1700, 0, 0, 0}},
+                      NothingCase{"below_the_screen", {0, 1600, 0, 0, 0}, {0, 2000, 0, 0, 0}},
+                      // Rows -5 to 0 with n = 5: the top clip leaves n + r0 = 0.
+                      NothingCase{"ends_on_row_zero_after_the_top_clip", {0, -1680, 0, 0, 0}, {0, -1600, 0, 0, 0}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(WalkEdge, TopClipAdvancesTheStartToRowZero) {
+  EdgeTables t = Sentinel();
+  // Row -5 to row 3 (y -1680 to -1552): the negated slope of x is -4063
+  // (15.87 per row); five rows of it move x from 0 to 79, and the walk then
+  // starts with the fraction byte 15 * 16.
+  WalkEdge({0, -1680, 0, 0, 0}, {128, -1552, 256, 0, 0}, kTexturedEdges, t);
+  EXPECT_EQ(WrittenRows(t.right.x), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(Rows(t.right.x, 0, 3), (std::vector<int>{79, 95, 111, 127}));
+}
+
+TEST(WalkEdge, BottomClipStopsAtRow200) {
+  EdgeTables t = Sentinel();
+  WalkEdge({0, 95 * 16, 0, 0, 0}, {0, 130 * 16, 0, 0, 0}, kOpeningEdges, t);
+  EXPECT_EQ(WrittenRows(t.right.x), (std::vector<int>{195, 196, 197, 198, 199, 200}));
+}
+
+TEST(WalkOpeningQuad, AClockwiseQuadFillsBothSidesAndRowsNoEdgeReachesKeepTheirEntries) {
+  EdgeTables t = Sentinel();
+  // A square 320 units (20 pixels) wide around the centre, clockwise on screen.
+  const ScreenCornerList screen{{{-160, -160}, {160, -160}, {160, 160}, {-160, 160}}};
+  const QuadCornerList texture{{{0, 0}, {512, 0}, {512, 512}, {0, 512}}};
+  WalkOpeningQuad(screen, texture, t);
+  for (int r = 90; r <= 110; ++r) {
+    EXPECT_EQ(t.left.x[static_cast<size_t>(r)], -160) << r;
+    EXPECT_EQ(t.right.x[static_cast<size_t>(r)], 160) << r;
+  }
+  EXPECT_EQ(t.left.x[89], kUntouched);
+  EXPECT_EQ(t.right.x[111], kUntouched);
+  EXPECT_EQ(t.left.u[100], 0);
+  EXPECT_EQ(t.right.u[100], 512);
+  // The left edge runs up from corner 3 to corner 0, so it is walked from
+  // corner 0 (v 0, plus the rounded sub-row correction) down.
+  EXPECT_EQ(t.left.v[90], 1);
+  EXPECT_GT(t.left.v[110], 500);
+}
+
+}  // namespace
+}  // namespace ironbars::raster
