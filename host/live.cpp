@@ -210,10 +210,7 @@ int RunLive(const Options& options) {
   platform::WallClock clock;
   StdoutConsole console(stdout);
   platform::Pc pc(clock, MachineConfig(options), &mailbox, &console);
-  if (options.escAtSeconds) {
-    pc.ScheduleKey(static_cast<platform::MachineTime>(*options.escAtSeconds * platform::kPitInputHz),
-                   platform::kScanEscape);
-  }
+  ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
   std::atomic<bool> finished{false};

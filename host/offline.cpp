@@ -20,6 +20,12 @@ platform::PcConfig MachineConfig(const Options& options) {
   return config;
 }
 
+void ScheduleEscape(const Options& options, platform::Pc& pc) {
+  if (!options.escAtSeconds) return;
+  const auto at = static_cast<platform::MachineTime>(std::floor(*options.escAtSeconds * platform::kPitInputHz));
+  pc.ScheduleKey(at, platform::kScanEscape);  // pressed and held: no release follows
+}
+
 int RunOffline(const Options& options) {
   FrameWriter frames;
   if (options.framesDir) {
@@ -32,10 +38,7 @@ int RunOffline(const Options& options) {
   StdoutConsole console(stdout);
   platform::Pc pc(clock, MachineConfig(options), options.framesDir ? &frames : nullptr, &console);
   frames.SetMachine(&pc);
-  if (options.escAtSeconds) {
-    const auto at = static_cast<platform::MachineTime>(std::floor(*options.escAtSeconds * platform::kPitInputHz));
-    pc.ScheduleKey(at, platform::kScanEscape);
-  }
+  ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
   SignalWatcher signals([&pc] { pc.RequestShutdown(); });

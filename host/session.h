@@ -14,6 +14,8 @@ inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitInternal = 5;
 
 platform::PcConfig MachineConfig(const Options& options);
+// Schedules the --esc-at press, if one was asked for.
+void ScheduleEscape(const Options& options, platform::Pc& pc);
 
 int RunOffline(const Options& options);
 int RunLive(const Options& options);

@@ -30,6 +30,11 @@ struct Canvas {
     tables.left.v[r] = v;
     tables.right.v[r] = v;
   }
+  // Walks and fills a quad with the unit texture square mapped onto it.
+  void Quad(const ScreenCornerList& screen, const QuadCornerList& corners) {
+    WalkOpeningQuad(screen, corners, tables);
+    FillTexturedSpans(texture, picture, screen, tables);
+  }
   // Corners that make exactly rows `top` to `top` (one row) the range.
   static ScreenCornerList RowRange(int top, int bottomExclusive) {
     const auto y0 = static_cast<int16_t>((top - 100) * 16);
@@ -100,8 +105,7 @@ TEST(FillTexturedSpans, AQuadReachingBelowTheScreenStopsAtRow198) {
   c.texture.fill(4);
   const ScreenCornerList screen{{{-800, -2000}, {800, -2000}, {800, 2400}, {-800, 2400}}};
   const QuadCornerList texture{{{0, 0}, {256, 0}, {256, 256}, {0, 256}}};
-  WalkOpeningQuad(screen, texture, c.tables);
-  FillTexturedSpans(c.texture, c.picture, screen, c.tables);
+  c.Quad(screen, texture);
   EXPECT_EQ(c.At(160, 0), 4);
   EXPECT_EQ(c.At(160, 198), 4);
   EXPECT_EQ(c.At(160, 199), kBackground) << "row 199 is never drawn";
@@ -113,8 +117,7 @@ TEST(FillTexturedSpans, ACounterClockwiseQuadDrawsNothing) {
   c.texture.fill(4);
   const ScreenCornerList screen{{{-800, -800}, {-800, 800}, {800, 800}, {800, -800}}};
   const QuadCornerList texture{{{0, 0}, {0, 256}, {256, 256}, {256, 0}}};
-  WalkOpeningQuad(screen, texture, c.tables);
-  FillTexturedSpans(c.texture, c.picture, screen, c.tables);
+  c.Quad(screen, texture);
   EXPECT_EQ(c.CountNot(kBackground), 0);
 }
 
@@ -123,8 +126,7 @@ TEST(FillTexturedSpans, TheRowHoldingTheLowestCornerIsNotDrawn) {
   c.texture.fill(6);
   const ScreenCornerList screen{{{-800, -800}, {800, -800}, {800, 800}, {-800, 800}}};
   const QuadCornerList texture{{{0, 0}, {256, 0}, {256, 256}, {0, 256}}};
-  WalkOpeningQuad(screen, texture, c.tables);
-  FillTexturedSpans(c.texture, c.picture, screen, c.tables);
+  c.Quad(screen, texture);
   EXPECT_EQ(c.At(160, 50), 6);
   EXPECT_EQ(c.At(160, 149), 6);
   EXPECT_EQ(c.At(160, 150), kBackground);
