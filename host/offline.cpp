@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -8,23 +7,7 @@
 #include "host/signals.h"
 #include "runtime/intro.h"
 
-extern char** environ;
-
 namespace ironbars::host {
-
-platform::PcConfig MachineConfig(const Options& options) {
-  platform::PcConfig config;
-  config.freeMemoryBytes = options.freeMemoryBytes;
-  config.commandTail = options.CommandTail();
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
-  return config;
-}
-
-void ScheduleEscape(const Options& options, platform::Pc& pc) {
-  if (!options.escAtSeconds) return;
-  const auto at = static_cast<platform::MachineTime>(std::floor(*options.escAtSeconds * platform::kPitInputHz));
-  pc.ScheduleKey(at, platform::kScanEscape);  // pressed and held: no release follows
-}
 
 int RunOffline(const Options& options) {
   FrameWriter frames;

@@ -1,0 +1,24 @@
+// What both front ends share: the machine's configuration from the options.
+#include <cmath>
+
+#include "host/session.h"
+
+extern char** environ;
+
+namespace ironbars::host {
+
+platform::PcConfig MachineConfig(const Options& options) {
+  platform::PcConfig config;
+  config.freeMemoryBytes = options.freeMemoryBytes;
+  config.commandTail = options.CommandTail();
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
+  return config;
+}
+
+void ScheduleEscape(const Options& options, platform::Pc& pc) {
+  if (!options.escAtSeconds) return;
+  const auto at = static_cast<platform::MachineTime>(std::floor(*options.escAtSeconds * platform::kPitInputHz));
+  pc.ScheduleKey(at, platform::kScanEscape);  // pressed and held: no release follows
+}
+
+}  // namespace ironbars::host
