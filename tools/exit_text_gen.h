@@ -5,15 +5,11 @@
 // lines whose colons stand in column 11, a blank line and two greeting lines
 // indented by ten blanks; 267 characters with CR LF line ends.
 
-#include <string>
 #include <string_view>
 
-namespace ironbars::tools {
+#include "tools/generated.h"
 
-struct GeneratedText {
-  bool ok = false;
-  std::string output;  // the C++ source when ok, else the error "line N: ..."
-};
+namespace ironbars::tools {
 
 GeneratedText MakeExitTextSource(std::string_view text);
 

@@ -1,0 +1,34 @@
+#pragma once
+// The opening scene's texture: the lettering described in
+// assets/lettering.txt (a glyph drawing per letter and the three lines'
+// layout), drawn and shaded, with the model scene's 64x64 tile drawn beside
+// it. Rows 0-104 of the 256-column picture are generated; the texture's
+// other rows are 0.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/generated.h"
+
+namespace ironbars::tools {
+
+inline constexpr size_t kLetteringColumns = 256;
+inline constexpr size_t kLetteringRowsUsed = 105;
+inline constexpr size_t kLetteringBytes = kLetteringColumns * kLetteringRowsUsed;  // 26,880
+
+using LetteringPicture = std::array<uint8_t, kLetteringBytes>;
+
+struct DrawnLettering {
+  std::optional<LetteringPicture> picture;
+  std::string error;  // "line N: ..." when the description was refused
+};
+
+DrawnLettering DrawLettering(std::string_view description);
+
+// The C++ data for assets/lettering_texture.inc.
+GeneratedText MakeLetteringSource(std::string_view description);
+
+}  // namespace ironbars::tools

@@ -1,0 +1,66 @@
+// make_asset KIND SOURCE OUTPUT: turns one readable asset source into the
+// C++ data committed beside it. KIND is exit-text, lettering or noise. The
+// output is written whole or not at all.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "tools/exit_text_gen.h"
+#include "tools/lettering_gen.h"
+#include "tools/noise_table_gen.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|noise SOURCE OUTPUT\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string_view kind = argv[1];
+  ironbars::tools::GeneratedText (*make)(std::string_view) = nullptr;
+  if (kind == "exit-text") make = ironbars::tools::MakeExitTextSource;
+  if (kind == "lettering") make = ironbars::tools::MakeLetteringSource;
+  if (kind == "noise") make = ironbars::tools::MakeNoiseTableSource;
+  if (make == nullptr) {
+    std::cerr << "make_asset: unknown kind '" << kind << "'\n" << kUsage;
+    return 2;
+  }
+  std::ifstream in(argv[2], std::ios::binary);
+  if (!in) {
+    std::cerr << "make_asset: cannot read " << argv[2] << "\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto generated = make(text.str());
+  if (!generated.ok) {
+    std::cerr << argv[2] << ": " << generated.output << "\n";
+    return 1;
+  }
+  const std::string temporary = std::string(argv[3]) + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << generated.output;
+    if (!out.flush()) {
+      std::cerr << "make_asset: cannot write " << temporary << "\n";
+      out.close();
+      std::filesystem::remove(temporary);
+      return 1;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, argv[3], error);
+  if (error) {
+    std::cerr << "make_asset: cannot write " << argv[3] << ": " << error.message() << "\n";
+    std::filesystem::remove(temporary, error);
+    return 1;
+  }
+  return 0;
+}
