@@ -1,9 +1,11 @@
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/asset_export.h"
 #include "host/options.h"
 #include "host/session.h"
 
@@ -26,6 +28,15 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::cout << "ironbars " IRONBARS_VERSION "\n";
+    return 0;
+  }
+  if (options.exportAssetsDir) {
+    std::vector<std::filesystem::path> written;
+    if (const std::string error = ExportAssets(*options.exportAssetsDir, written); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+    for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
     return 0;
   }
   try {

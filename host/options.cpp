@@ -52,6 +52,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          o.offline = true;
          return "";
        }},
+      {"--export-assets",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--export-assets needs a directory";
+         o.exportAssetsDir = v;
+         return "";
+       }},
       {"--esc-at",
        [&](const std::string& v) -> std::string {
          const auto s = ParseSeconds(v);
@@ -168,6 +174,8 @@ Options:
                          as fast as the machine allows
   --frames DIR           offline: write every picture shown as an indexed PNG
                          DIR/frame-000000.png, ... (replaces earlier frames)
+  --export-assets DIR    write the built-in pictures as indexed PNG files
+                         (lettering.png, model-texture.png) into DIR and exit
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
   --no-card              the machine has no sound card
   --free-memory BYTES    free DOS memory at start (default 600000)

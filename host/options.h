@@ -18,6 +18,7 @@ struct Options {
   bool version = false;
   bool offline = false;
   std::optional<std::string> framesDir;
+  std::optional<std::string> exportAssetsDir;
   std::optional<double> escAtSeconds;
   bool noCard = false;
   uint32_t freeMemoryBytes = 600'000;

@@ -15,7 +15,15 @@ constexpr uint8_t kAllLinesEnabled = 0x00;
 constexpr uint8_t kBackgroundColour = 1;
 }  // namespace
 
-Intro::Intro(platform::Pc& pc) : frameClock(pc), pc_(pc) {}
+Intro::Intro(platform::Pc& pc)
+    : frameClock(pc),
+      cameraScript(camera, frameClock.state, sequence.QuadCorners),
+      openingFrame(pc, frameClock.state, camera, sequence.QuadCorners, sequence.EdgeTables),
+      pc_(pc) {
+  frameClock.PhaseHandlerTable[0] = [this] { cameraScript.CameraPhase0(); };
+  frameClock.PhaseHandlerTable[1] = [this] { cameraScript.CameraPhase1(); };
+  frameClock.PhaseHandlerTable[2] = [this] { cameraScript.CameraPhase2(); };
+}
 
 void Intro::Main() {
   StartUp();

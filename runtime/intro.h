@@ -13,6 +13,8 @@
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
+#include "scenes/opening/camera.h"
+#include "scenes/opening/opening_frame.h"
 
 namespace ironbars::runtime {
 
@@ -32,9 +34,10 @@ struct RuntimeState {
   uint16_t DepthBufferSegment = 0;
 };
 
-// The scene sequence's shared values.
+// The hand-over records the scenes share with the rasterizer.
 struct SequenceState {
   raster::QuadCornerList QuadCorners{};
+  raster::EdgeTables EdgeTables{};
 };
 
 class Intro {
@@ -55,14 +58,21 @@ class Intro {
   [[noreturn]] void Main();
 
   bool MusicOn() const { return runtime.CardWriteAddress != 0; }
-  std::span<uint8_t> WorkBuffer() { return pc_.Memory(runtime.WorkBufferSegment, kBlockBytes); }
-  std::span<uint8_t> FrameBuffer() { return pc_.Memory(runtime.FrameBufferSegment, kBlockBytes); }
+  std::span<uint8_t, kBlockBytes> WorkBuffer() {
+    return pc_.Memory(runtime.WorkBufferSegment, kBlockBytes).first<kBlockBytes>();
+  }
+  std::span<uint8_t, kBlockBytes> FrameBuffer() {
+    return pc_.Memory(runtime.FrameBufferSegment, kBlockBytes).first<kBlockBytes>();
+  }
   std::span<uint8_t> DepthBuffer() { return pc_.Memory(runtime.DepthBufferSegment, kDepthBufferBytes); }
 
   RuntimeState runtime;
   PaletteToolkit palette;
   FrameClock frameClock;
   SequenceState sequence;
+  scenes::opening::CameraState camera;
+  scenes::opening::CameraScript cameraScript;
+  scenes::opening::OpeningFrame openingFrame;
 
  private:
   void StartUp();

@@ -16,9 +16,10 @@ constexpr raster::QuadCornerList kInitialQuadCorners{{
 void Intro::RunSceneSequence() {
   sequence.QuadCorners = kInitialQuadCorners;
 
-  // Opening scene. The camera transform and the frame composition join this
-  // loop with the opening scene; until then each pass is one retrace.
+  // Opening scene.
   while (true) {
+    scenes::opening::TransformQuadCorners(camera, frameClock.state.TimelinePhase);
+    openingFrame.ComposeOpeningFrame(FrameBuffer(), WorkBuffer());
     WaitForRetrace(pc_);
     if (frameClock.state.FrameCountdown <= 0) break;
     // Tested only after the countdown: in the frame in which the countdown
@@ -26,8 +27,10 @@ void Intro::RunSceneSequence() {
     if (EscPressed()) return;
   }
 
-  // Interlude: the picture keeps dissolving; no key is read.
+  // Interlude: the picture keeps dissolving under the last frame's corners,
+  // without new noise once the countdown is negative; no key is read.
   for (int frame = 0; frame < kInterludeFrames; ++frame) {
+    openingFrame.ComposeOpeningFrame(FrameBuffer(), WorkBuffer());
     WaitForRetrace(pc_);
   }
 

@@ -48,13 +48,17 @@ TEST(IntroRun, WholeSequenceEndsNormallyAndGivesTheMachineBack) {
   EXPECT_EQ(run.intro.frameClock.state.FrameTimerClocks, 17'024);
   EXPECT_EQ(run.intro.frameClock.state.TickReload, 33'916);
 
-  // The opening loop runs until the countdown's 2,130 ticks are over (about
-  // 60.5 s of machine time), then 45 interlude frames.
+  // The camera script ends the opening after about 744 ticks, two frames
+  // each; then come the 45 interlude frames.
   const auto& shown = run.display.shown();
-  ASSERT_FALSE(shown.empty());
+  ASSERT_GT(shown.size(), 2u + 45u);
+  const size_t openingFrames = shown.size() - 2 - 45;
+  EXPECT_NEAR(static_cast<double>(openingFrames) / 2, 744, 6);
   const double seconds = static_cast<double>(shown.back().time) / platform::kPitInputHz;
-  EXPECT_NEAR(seconds, 2130.0 * 33'916 / platform::kPitInputHz + 47 / 70.086, 0.05);
-  EXPECT_NEAR(static_cast<double>(shown.size()), 4243 + 45 + 2, 2);
+  EXPECT_NEAR(seconds, 21.2 + 47 / 70.086, 0.5);
+  // Every opening frame added noise (+5 each) and no interlude frame did.
+  EXPECT_EQ(run.intro.openingFrame.state.NoisePhase,
+            static_cast<uint16_t>(scenes::opening::kNoisePhaseAtLoad + 5 * openingFrames));
 }
 
 TEST(IntroRun, EveryFrameAfterTheUploadShowsTheStartupPalette) {
@@ -127,15 +131,22 @@ TEST(IntroEsc, EscHeldFromTheStartEndsAfterTheFirstOpeningFrame) {
   EXPECT_EQ(run.intro.frameClock.state.ModelSceneStarted, 0);
 }
 
+// The machine time of the tick at which the camera script ends the opening.
+MachineTime OpeningEndTick() {
+  Program run;
+  MachineTime end = 0;
+  auto phase2 = run.intro.frameClock.PhaseHandlerTable[2];
+  run.intro.frameClock.PhaseHandlerTable[2] = [&] {
+    phase2();
+    if (end == 0 && run.intro.frameClock.state.FrameCountdown < 0) end = run.pc.Now();
+  };
+  run.Go();
+  return end;
+}
+
 TEST(IntroEsc, EscIsTestedOnlyAfterTheCountdownSoTheLastFrameIgnoresIt) {
-  // The countdown's last tick comes 2,130 tick periods after the frame clock
-  // is installed; a machine that only installs the clock tells when that is.
-  platform::VirtualClock shadowClock;
-  platform::Pc shadow(shadowClock);
-  FrameClock frameClock(shadow);
-  shadow.SetVideoMode(platform::kModeGraphics);
-  frameClock.InstallFrameClock();
-  const MachineTime lastTick = shadow.Now() + 2130ull * 33'916;
+  const MachineTime lastTick = OpeningEndTick();
+  ASSERT_GT(lastTick, 0u);
 
   Program run;
   run.pc.ScheduleKey(lastTick, platform::kScanEscape);

@@ -1,0 +1,45 @@
+#include "host/asset_export.h"
+
+#include "assets/lettering_texture.h"
+#include "host/png.h"
+#include "runtime/palette.h"
+#include "scenes/model/model_setup.h"
+
+namespace ironbars::host {
+
+std::vector<BuiltInPicture> BuiltInPictures() {
+  std::vector<BuiltInPicture> pictures;
+
+  BuiltInPicture lettering{"lettering.png", 256, 256, {}, {}};
+  lettering.pixels.assign(assets::LetteringTexture.begin(), assets::LetteringTexture.end());
+  runtime::PaletteToolkit startupToolkit;  // the running colour as loaded
+  runtime::BuildStartupPalette(startupToolkit, lettering.dac);
+  pictures.push_back(std::move(lettering));
+
+  BuiltInPicture model{"model-texture.png", 256, 256, std::vector<uint8_t>(scenes::model::kTextureBytes), {}};
+  runtime::PaletteToolkit modelToolkit;
+  scenes::model::BuildModelPalette(modelToolkit, model.dac);
+  scenes::model::BuildModelTexture(assets::LetteringTexture,
+                                   std::span<uint8_t, scenes::model::kTextureBytes>(model.pixels));
+  pictures.push_back(std::move(model));
+  return pictures;
+}
+
+std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    return "cannot create the directory " + dir.string() + (ec ? ": " + ec.message() : "");
+  }
+  for (const BuiltInPicture& picture : BuiltInPictures()) {
+    const std::filesystem::path path = dir / picture.fileName;
+    if (std::string error = WriteIndexedPng(path, picture.width, picture.height, picture.pixels, picture.dac);
+        !error.empty()) {
+      return error;
+    }
+    written.push_back(path);
+  }
+  return "";
+}
+
+}  // namespace ironbars::host

@@ -1,0 +1,30 @@
+#pragma once
+// `--export-assets DIR`: the program's built-in pictures as indexed PNG
+// files, each through the palette it is shown with, for people who want to
+// look at them or reuse them.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ironbars::host {
+
+struct BuiltInPicture {
+  std::string fileName;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;     // palette indices, row-major
+  std::array<uint8_t, 768> dac{};  // 6-bit R, G, B per entry
+};
+
+// lettering.png (the lettering texture through the start-up palette) and
+// model-texture.png (the model texture through the model palette).
+std::vector<BuiltInPicture> BuiltInPictures();
+
+// Creates DIR if needed and writes every picture, each file whole or not at
+// all. Returns an error message, or "" with the written paths in `written`.
+std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written);
+
+}  // namespace ironbars::host

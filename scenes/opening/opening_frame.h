@@ -1,0 +1,60 @@
+#pragma once
+// One frame of the opening scene: the previous picture magnified by 8/7
+// about the centre, noise at the centre, a smoothing and darkening
+// neighbourhood filter, the lettered quad on top, then the copy to the
+// screen. Run once per video frame, it makes the lettering's trails stream
+// outward and fade.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/pc.h"
+#include "raster/quad.h"
+#include "runtime/frame_clock.h"
+#include "scenes/opening/camera.h"
+
+namespace ironbars::scenes::opening {
+
+inline constexpr size_t kBlockBytes = 65'536;
+inline constexpr size_t kNoiseTableBytes = 284;
+
+// The counter shares its storage with the instrument synthesizer's fraction
+// accumulators: this is its value at load, and the synthesizer leaves
+// kNoisePhaseAfterSynthesis there when it runs.
+inline constexpr uint16_t kNoisePhaseAtLoad = 8224;
+inline constexpr uint16_t kNoisePhaseAfterSynthesis = 57419;
+
+struct OpeningFrameState {
+  uint16_t NoisePhase = kNoisePhaseAtLoad;  // +5 per frame that adds noise; wraps at 65,536
+};
+
+using Block = std::span<uint8_t, kBlockBytes>;
+
+// Step 1: WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
+void MagnifyPicture(std::span<const uint8_t, kBlockBytes> frame, Block work);
+// Step 2: adds eight 32-bit noise words at the centre of `work`.
+void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, kNoiseTableBytes> noise);
+// Step 3: rows 1-198 of `frame` from their neighbours in `work`.
+void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame);
+
+// The whole frame, steps 1 to 7.
+class OpeningFrame {
+ public:
+  OpeningFrame(platform::Pc& pc, const runtime::FrameClockState& clock, const CameraState& camera,
+               const raster::QuadCornerList& quadCorners, raster::EdgeTables& edgeTables)
+      : pc_(pc), clock_(clock), camera_(camera), quadCorners_(quadCorners), edgeTables_(edgeTables) {}
+
+  void ComposeOpeningFrame(Block frameBuffer, Block workBuffer);
+
+  OpeningFrameState state;
+
+ private:
+  platform::Pc& pc_;
+  const runtime::FrameClockState& clock_;
+  const CameraState& camera_;
+  const raster::QuadCornerList& quadCorners_;
+  raster::EdgeTables& edgeTables_;
+};
+
+}  // namespace ironbars::scenes::opening
