@@ -44,6 +44,16 @@ constexpr uint8_t OddColumnColour(uint8_t a) {
   return kBackground;
 }
 
+// The two mappings as tables, indexed by the final average.
+template <uint8_t (*Colour)(uint8_t)>
+constexpr std::array<uint8_t, 256> MakeColourTable() {
+  std::array<uint8_t, 256> table{};
+  for (size_t a = 0; a < table.size(); ++a) table[a] = Colour(static_cast<uint8_t>(a));
+  return table;
+}
+constexpr std::array<uint8_t, 256> kEvenColumnColours = MakeColourTable<EvenColumnColour>();
+constexpr std::array<uint8_t, 256> kOddColumnColours = MakeColourTable<OddColumnColour>();
+
 uint32_t ReadLittleEndian32(std::span<const uint8_t> bytes, size_t at) {
   return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
          uint32_t{bytes[at + 3]} << 24;
@@ -82,31 +92,32 @@ void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, k
 }
 
 void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame) {
-  // Neighbours are taken in the linear picture, wrapping at the block's
-  // 65,536 bytes: the upper-left neighbour of row 1's column 0 is the block's
-  // last byte, left of column 0 is column 319 of the row above.
-  const auto at = [&work](size_t index) { return work[index & (kBlockBytes - 1)]; };
+  // Neighbours are taken in the linear picture: left of column 0 is column
+  // 319 of the row above, right of column 319 is column 0 of the row below.
+  // Only one read leaves the picture: the upper-left neighbour of row 1's
+  // column 0, which wraps to the block's last byte.
   constexpr size_t kRow = kWidth;
+  const uint8_t* w = work.data();
   for (size_t row = 1; row <= 198; ++row) {
     for (size_t p = row * kRow; p < (row + 1) * kRow; p += 2) {
       // Even column: weights 1/128 (upper-left, upper), 1/64, 1/32, 1/16,
       // 1/8, 1/4 and 1/2 (lower-right), the pixel itself left out.
-      uint8_t even = at(p - kRow - 1);
-      even = Average(even, at(p - kRow));
-      even = Average(even, at(p - kRow + 1));
-      even = Average(even, at(p - 1));
-      even = Average(even, at(p + 1));
-      even = Average(even, at(p + kRow - 1));
-      even = Average(even, at(p + kRow));
-      even = Average(even, at(p + kRow + 1));
+      uint8_t even = p == kRow ? work[kBlockBytes - 1] : w[p - kRow - 1];
+      even = Average(even, w[p - kRow]);
+      even = Average(even, w[p - kRow + 1]);
+      even = Average(even, w[p - 1]);
+      even = Average(even, w[p + 1]);
+      even = Average(even, w[p + kRow - 1]);
+      even = Average(even, w[p + kRow]);
+      even = Average(even, w[p + kRow + 1]);
       // Odd column: upper 1/8, left 1/8, right 1/4, lower 1/2.
       const size_t q = p + 1;
-      uint8_t odd = at(q - kRow);
-      odd = Average(odd, at(q - 1));
-      odd = Average(odd, at(q + 1));
-      odd = Average(odd, at(q + kRow));
-      frame[p] = EvenColumnColour(even);
-      frame[q] = OddColumnColour(odd);
+      uint8_t odd = w[q - kRow];
+      odd = Average(odd, w[q - 1]);
+      odd = Average(odd, w[q + 1]);
+      odd = Average(odd, w[q + kRow]);
+      frame[p] = kEvenColumnColours[even];
+      frame[q] = kOddColumnColours[odd];
     }
   }
 }
