@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/live_audio.h"
 #include "host/scancodes.h"
 #include "host/session.h"
 #include "host/viewport.h"
@@ -210,6 +211,16 @@ int RunLive(const Options& options) {
   platform::WallClock clock;
   StdoutConsole console(stdout);
   platform::Pc pc(clock, MachineConfig(options), &mailbox, &console);
+  platform::SoundCard card;
+  LiveAudio audio;
+  if (!options.noCard) {
+    if (const std::string error = audio.Open(); !error.empty()) {
+      std::cerr << "ironbars: no audio output (" << error << "); playing without the sound card\n";
+    } else {
+      AttachCard(options, pc, card);
+      card.SetAudioSink(&audio);
+    }
+  }
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 

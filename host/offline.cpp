@@ -5,6 +5,7 @@
 #include "host/frame_writer.h"
 #include "host/session.h"
 #include "host/signals.h"
+#include "host/wav_writer.h"
 #include "runtime/intro.h"
 
 namespace ironbars::host {
@@ -17,16 +18,37 @@ int RunOffline(const Options& options) {
       return kExitOutputFailed;
     }
   }
+  WavWriter wav;
+  if (options.wavFile) {
+    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+  }
   platform::VirtualClock clock;
   StdoutConsole console(stdout);
   platform::Pc pc(clock, MachineConfig(options), options.framesDir ? &frames : nullptr, &console);
   frames.SetMachine(&pc);
+  platform::SoundCard card;
+  AttachCard(options, pc, card);
+  if (options.wavFile) {
+    card.SetAudioSink(&wav);
+    wav.SetMachine(&pc);
+  }
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
   SignalWatcher signals([&pc] { pc.RequestShutdown(); });
   const int code = pc.Run([&intro] { intro.Main(); });
   std::fflush(stdout);
+  if (options.wavFile) {
+    if (const std::string error = wav.Finish(); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+    std::cerr << "ironbars: " << wav.frames() << " audio frames (" << wav.frames() / platform::kCardSampleRate
+              << " s) in " << *options.wavFile << "\n";
+  }
   if (!frames.error().empty()) {
     std::cerr << "ironbars: " << frames.error() << "\n";
     return kExitOutputFailed;

@@ -58,6 +58,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          o.exportAssetsDir = v;
          return "";
        }},
+      {"--wav",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--wav needs a file name";
+         o.wavFile = v;
+         o.offline = true;
+         return "";
+       }},
+      {"--card-port",
+       [&](const std::string& v) -> std::string {
+         uint16_t port = 0;
+         const bool hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0;
+         const std::string digits = hex ? v.substr(2) : v;
+         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port, 16);
+         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 0x100 ||
+             port > 0x3F0 || (port & 0x0F) != 0)
+           return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + v + "'";
+         o.cardPort = port;
+         return "";
+       }},
       {"--esc-at",
        [&](const std::string& v) -> std::string {
          const auto s = ParseSeconds(v);
@@ -177,7 +196,11 @@ Options:
   --export-assets DIR    write the built-in pictures as indexed PNG files
                          (lettering.png, model-texture.png) into DIR and exit
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
+  --wav FILE             offline: write the card's output as a 16-bit stereo
+                         44,100 Hz WAV file
   --no-card              the machine has no sound card
+  --card-port PORT       the card's base port (default 0x220; the intro finds
+                         it at 0x210 to 0x260)
   --free-memory BYTES    free DOS memory at start (default 600000)
   --window-scale N       window of 320N x 240N pixels (default: the largest
                          that fits the desktop)

@@ -21,6 +21,8 @@ struct Options {
   std::optional<std::string> exportAssetsDir;
   std::optional<double> escAtSeconds;
   bool noCard = false;
+  uint16_t cardPort = 0x220;
+  std::optional<std::string> wavFile;
   uint32_t freeMemoryBytes = 600'000;
   std::optional<int> windowScale;
   Scaling scaling = Scaling::kSharp;

@@ -1,7 +1,7 @@
 // What both front ends share: the machine's configuration from the options.
-#include <cmath>
-
 #include "host/session.h"
+
+#include <cmath>
 
 extern char** environ;
 
@@ -13,6 +13,10 @@ platform::PcConfig MachineConfig(const Options& options) {
   config.commandTail = options.CommandTail();
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
   return config;
+}
+
+void AttachCard(const Options& options, platform::Pc& pc, platform::SoundCard& card) {
+  if (!options.noCard) pc.AttachSoundCard(card, options.cardPort);
 }
 
 void ScheduleEscape(const Options& options, platform::Pc& pc) {

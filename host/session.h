@@ -14,6 +14,8 @@ inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitInternal = 5;
 
 platform::PcConfig MachineConfig(const Options& options);
+// Puts the card on the machine unless --no-card says it has none.
+void AttachCard(const Options& options, platform::Pc& pc, platform::SoundCard& card);
 // Schedules the --esc-at press, if one was asked for.
 void ScheduleEscape(const Options& options, platform::Pc& pc);
 

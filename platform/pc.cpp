@@ -145,6 +145,9 @@ void Pc::TakeKeyboardInput() {
 
 MachineTime Pc::NextEventAfterNow() const {
   MachineTime next = vga_.RetraceStart(nextRetracePeriod_);
+  if (card_ != nullptr) {
+    if (const auto expiry = card_->NextEvent()) next = std::min(next, std::max(*expiry, now_ + 1));
+  }
   if (const auto edge = pit_.NextEdge(now_)) next = std::min(next, *edge);
   if (const auto key = keyboard_.NextScheduled()) next = std::min(next, std::max(*key, now_ + 1));
   return next;
@@ -160,6 +163,7 @@ void Pc::AdvanceTo(MachineTime target) {
       throw ShutdownRequested{};
     }
     now_ = next;
+    if (card_ != nullptr) card_->RunUntil(now_);
     ProcessEventsAtNow();
   }
   if (target > now_) {
@@ -168,6 +172,7 @@ void Pc::AdvanceTo(MachineTime target) {
       throw ShutdownRequested{};
     }
     now_ = target;
+    if (card_ != nullptr) card_->RunUntil(now_);
   }
 }
 
@@ -201,7 +206,6 @@ void Pc::DeliverInterrupts() {
 
 void Pc::Dispatch(uint8_t vector) {
   const FarPointer target = ReadVector(vector);
-  const auto handler = handlers_.find(target.Packed());
   // The CPU clears the interrupt flag on entry; IRET restores it.
   const bool savedFlag = interruptsEnabled_;
   interruptsEnabled_ = false;
@@ -214,8 +218,13 @@ void Pc::Dispatch(uint8_t vector) {
       pc.interruptsEnabled_ = flag;
     }
   } restore{*this, savedFlag};
+  RunHandler(target, vector);
+}
 
-  if (handler != handlers_.end()) {
+void Pc::CallHandler(FarPointer target, uint8_t vector) { RunHandler(target, vector); }
+
+void Pc::RunHandler(FarPointer target, uint8_t vector) {
+  if (const auto handler = handlers_.find(target.Packed()); handler != handlers_.end()) {
     handler->second();
     return;
   }
@@ -348,6 +357,16 @@ void Pc::Out16(uint16_t port, uint16_t value) {
   }
   Out8(port, LowByte(value));
   Out8(static_cast<uint16_t>(port + 1), HighByte(value));
+}
+
+void Pc::AttachSoundCard(SoundCard& card, uint16_t basePort) {
+  if (card_ != nullptr) throw std::logic_error("the machine has a sound card already");
+  card_ = &card;
+  cardPorts_.emplace(card, basePort);
+  AttachDevice(basePort, static_cast<uint16_t>(basePort + 0x00F), *cardPorts_);
+  AttachDevice(static_cast<uint16_t>(basePort + 0x100), static_cast<uint16_t>(basePort + 0x10F), *cardPorts_);
+  card.SetIrqRaiser([this](uint8_t line) { pic_.Raise(line); });
+  card.RunUntil(now_);
 }
 
 void Pc::AttachDevice(uint16_t firstPort, uint16_t lastPort, PortDevice& device) {

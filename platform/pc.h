@@ -31,6 +31,7 @@
 #include "platform/machine_time.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/sound_card.h"
 #include "platform/vga.h"
 
 namespace ironbars::platform {
@@ -132,6 +133,9 @@ class Pc {
   bool InterruptsEnabled() const { return interruptsEnabled_; }
   // The code address of a handler, to be stored in a vector.
   FarPointer RegisterHandler(std::function<void()> handler);
+  // From inside a handler: passes the interrupt on to the handler at
+  // `target` (a chained handler), as a far call with the flags pushed would.
+  void CallHandler(FarPointer target, uint8_t vector);
   // A shutdown request makes the next operation throw ShutdownRequested
   // only while armed; the throw disarms it, so the shutdown path's own
   // operations run normally.
@@ -143,6 +147,10 @@ class Pc {
   uint16_t In16(uint16_t port);
   void Out16(uint16_t port, uint16_t value);
   void AttachDevice(uint16_t firstPort, uint16_t lastPort, PortDevice& device);
+  // Puts the sound card on the bus at `basePort` (ports base+000h-00Fh and
+  // base+100h-10Fh); its timer interrupts reach the interrupt controllers on
+  // the line its IRQ latch selects. At most one card.
+  void AttachSoundCard(SoundCard& card, uint16_t basePort);
 
   // --- memory ----------------------------------------------------------
   // Conventional memory at segment:0; throws std::out_of_range past 1 MiB.
@@ -184,6 +192,7 @@ class Pc {
   void ProcessEventsAtNow();
   void DeliverInterrupts();
   void Dispatch(uint8_t vector);
+  void RunHandler(FarPointer target, uint8_t vector);
   void ScanOut();
   void BuildEnvironment(const std::vector<std::string>& environment);
   void BuildProgramPrefix(const std::string& commandTail);
@@ -206,6 +215,20 @@ class Pc {
     PortDevice* device;
   };
   std::vector<AttachedDevice> devices_;
+  class CardPorts final : public PortDevice {
+   public:
+    CardPorts(SoundCard& card, uint16_t base) : card_(card), base_(base) {}
+    uint8_t In8(uint16_t port) override { return card_.In8(static_cast<uint16_t>(port - base_)); }
+    void Out8(uint16_t port, uint8_t value) override { card_.Out8(static_cast<uint16_t>(port - base_), value); }
+    uint16_t In16(uint16_t port) override { return card_.In16(static_cast<uint16_t>(port - base_)); }
+    void Out16(uint16_t port, uint16_t value) override { card_.Out16(static_cast<uint16_t>(port - base_), value); }
+
+   private:
+    SoundCard& card_;
+    uint16_t base_;
+  };
+  SoundCard* card_ = nullptr;
+  std::optional<CardPorts> cardPorts_;
   std::unordered_map<uint32_t, std::function<void()>> handlers_;
 
   MachineTime now_ = 0;

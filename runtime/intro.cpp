@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "assets/exit_text.inc"
+#include "assets/song.h"
+#include "platform/bits.h"
 #include "platform/ports.h"
 
 namespace ironbars::runtime {
@@ -13,12 +15,16 @@ namespace {
 constexpr uint8_t kRunMask = 0x02;
 constexpr uint8_t kAllLinesEnabled = 0x00;
 constexpr uint8_t kBackgroundColour = 1;
+constexpr size_t kCommandTailLength = 0x80;  // program prefix: the tail's length byte
+constexpr size_t kEnvironmentField = 0x2C;   // program prefix: the environment's segment
 }  // namespace
 
 Intro::Intro(platform::Pc& pc)
     : frameClock(pc),
       cameraScript(camera, frameClock.state, sequence.QuadCorners),
       openingFrame(pc, frameClock.state, camera, sequence.QuadCorners, sequence.EdgeTables),
+      synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
+      player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
   frameClock.PhaseHandlerTable[0] = [this] { cameraScript.CameraPhase0(); };
   frameClock.PhaseHandlerTable[1] = [this] { cameraScript.CameraPhase1(); };
@@ -62,14 +68,25 @@ void Intro::StartUp() {
   // 5.
   std::fill_n(FrameBuffer().begin(), platform::kScreenBytes, kBackgroundColour);
 
-  // 6-7. Card discovery, the instrument synthesizer and the player's set-up
-  // come with the sound card; until then start-up runs as when no card
-  // answers, and CardWriteAddress stays 0.
+  // 6. The environment block's segment is the prefix's word at 2Ch.
+  const std::span<uint8_t> prefix = pc_.Memory(runtime.ProgramPrefix, 256);
+  const auto environmentSegment = MakeWord(prefix[kEnvironmentField], prefix[kEnvironmentField + 1]);
+  player.ReadCardSettings(pc_.Memory(environmentSegment, platform::Pc::kEnvironmentCapacity));
+  const bool cardFound = player.ProbeCardPort() == 0;
+  // 7. Any command tail turns the music off.
+  if (cardFound && prefix[kCommandTailLength] == 0) {
+    synthesizer.SynthesizeInstruments();
+    player.InitPlayer();
+  }
+  // The noise counter shares its storage with the synthesizer's first two
+  // fraction accumulators.
+  openingFrame.state.NoisePhase = synthesizer.state.NoisePhase();
 
   // 8-9.
   pc_.Out8(platform::port::kPicMasterMask, kRunMask);
   pc_.SetVideoMode(platform::kModeGraphics);
-  // 10. Playback starts here when the music is on.
+  // 10.
+  if (MusicOn()) player.StartPlayback();
 
   // 11-12.
   frameClock.InstallFrameClock();
@@ -81,7 +98,8 @@ void Intro::StartUp() {
 bool Intro::EscPressed() { return pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape; }
 
 void Intro::Shutdown() {
-  // 1. Playback stops here when the music is on.
+  // 1.
+  if (MusicOn()) player.StopPlayback();
   // 2.
   pc_.DisableInterrupts();
   frameClock.RemoveFrameClock();

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "audio/player/player.h"
+#include "audio/synth/synthesizer.h"
 #include "platform/pc.h"
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
@@ -73,6 +75,8 @@ class Intro {
   scenes::opening::CameraState camera;
   scenes::opening::CameraScript cameraScript;
   scenes::opening::OpeningFrame openingFrame;
+  audio::synth::Synthesizer synthesizer;
+  audio::player::Player player;
 
  private:
   void StartUp();

@@ -1,5 +1,5 @@
 // make_asset KIND SOURCE OUTPUT: turns one readable asset source into the
-// C++ data committed beside it. KIND is exit-text, lettering or noise. The
+// C++ data committed beside it. KIND is exit-text, lettering, noise or song. The
 // output is written whole or not at all.
 #include <cstdio>
 #include <filesystem>
@@ -11,10 +11,11 @@
 #include "tools/exit_text_gen.h"
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
+#include "tools/song_gen.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|noise SOURCE OUTPUT\n";
+constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|noise|song SOURCE OUTPUT\n";
 
 }  // namespace
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (kind == "exit-text") make = ironbars::tools::MakeExitTextSource;
   if (kind == "lettering") make = ironbars::tools::MakeLetteringSource;
   if (kind == "noise") make = ironbars::tools::MakeNoiseTableSource;
+  if (kind == "song") make = ironbars::tools::MakeSongSource;
   if (make == nullptr) {
     std::cerr << "make_asset: unknown kind '" << kind << "'\n" << kUsage;
     return 2;

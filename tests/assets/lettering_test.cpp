@@ -9,6 +9,7 @@
 #include "assets/noise_table.h"
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
+#include "tools/song_gen.h"
 
 namespace ironbars::tools {
 namespace {

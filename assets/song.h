@@ -1,0 +1,19 @@
+#pragma once
+// The song: a four-channel module's header (title, sample records, order
+// list, "M.K.") and its 23 patterns of 64 rows, generated from the pattern
+// listing in assets/song.txt. The instruments' sound is not here: the
+// synthesizer computes it into the card's memory.
+
+#include <array>
+#include <cstdint>
+
+namespace ironbars::assets {
+
+namespace detail {
+#include "assets/song.inc"
+}  // namespace detail
+
+inline constexpr std::array<uint8_t, 1084> SongHeader = detail::kSongHeaderBytes;
+inline constexpr std::array<uint8_t, 23 * 1024> PatternTable = detail::kSongPatternBytes;
+
+}  // namespace ironbars::assets

@@ -1,0 +1,183 @@
+// The tick engine: the card's timer interrupt, one tick per call. Every
+// `speed` ticks it reads a row of the pattern and starts notes; on the ticks
+// between it runs the continuous effects.
+#include "audio/player/player.h"
+#include "platform/bits.h"
+#include "platform/ports.h"
+#include "platform/sound_card.h"
+
+namespace ironbars::audio::player {
+
+using namespace platform;
+
+namespace {
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint8_t kTimerFlags = 0x0C;  // IRQ status: timer 1 and timer 2 expired
+constexpr uint16_t kHighestPeriod = 1712;
+constexpr uint8_t kRowsPerPattern = 64;
+constexpr size_t kOrderListOffset = 952;
+constexpr uint8_t kClearTimerFlags = 0x80;
+}  // namespace
+
+void Player::TickInterrupt() {
+  const uint8_t status = pc_.In8(Port(card_port::kIrqStatus));
+  if ((status & kTimerFlags) == 0) {
+    // Not the player's interrupt: the handler that was there before gets it.
+    pc_.CallHandler(savedCardVector_, LowByte(settings.CardVector));
+    return;
+  }
+  pc_.Out8(port::kPicMasterCommand, kEndOfInterrupt);
+  if (settings.CardIrq > 7) pc_.Out8(port::kPicSlaveCommand, kEndOfInterrupt);
+
+  ++interruptCalls;
+  inInterrupt_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inInterrupt_};
+
+  // Reload and restart the timer from TickTimer: a tempo change takes
+  // effect from the next tick.
+  const bool timer2 = state.tickTimer.timer == 2;
+  pc_.Out8(Port(card_port::kTimerData), kClearTimerFlags);
+  Write8(card_reg::kTimerControl, 0);
+  Write8(timer2 ? card_reg::kTimer2Count : card_reg::kTimer1Count, state.tickTimer.count);
+  Write8(card_reg::kTimerControl, timer2 ? 0x08 : 0x04);
+  TimerCommand(timer2 ? 2 : 1);
+
+  state.tick = WrapAdd<uint16_t>(state.tick, 1);
+  // Signed: a speed of 0 makes every tick a row tick, as 1 does.
+  if (static_cast<int16_t>(state.tick) < static_cast<int16_t>(state.speed)) {
+    LaterTick();
+  } else {
+    RowTick();
+  }
+}
+
+void Player::LaterTick() {
+  for (uint8_t c = 0; c < state.channelCount && c < kChannelSlots; ++c) LaterTickEffect(c);
+}
+
+uint8_t Player::SampleFinetune(uint8_t sample) const {
+  if (sample == 0 || sample > kSampleSlots) return 0;
+  return song_.header[20 + (sample - 1) * 30u + 24] & 0x0Fu;
+}
+
+void Player::RowTick() {
+  state.tick = 0;
+  if (state.row >= kRowsPerPattern) {
+    state.row = 0;
+    ++state.orderPosition;
+    if (state.orderPosition >= state.songLength) state.orderPosition = 0;
+  }
+  state.pattern = song_.header[kOrderListOffset + (state.orderPosition & 0x7Fu)];
+  state.breakPending = false;
+  state.jumpGiven = false;
+  // A row held by a pattern delay is decoded again on each pass, every
+  // channel its own cell, but starts notes only on its first pass: from the
+  // first held pass on no channel triggers, whichever channel holds the delay.
+  if (state.delayActive) state.delayFirstPass = false;
+  for (uint8_t c = 0; c < state.channelCount && c < 4; ++c) HandleCell(c);
+  EndOfRow();
+}
+
+void Player::HandleCell(uint8_t c) {
+  ChannelState& ch = channels[c];
+  // An order entry that names no pattern of the song plays as empty rows.
+  std::array<uint8_t, 4> cell{};
+  const size_t at = state.pattern * kPatternBytes + state.row * 16u + c * 4u;
+  if (state.pattern < kPatternCount && at + 4 <= song_.patterns.size()) {
+    for (size_t i = 0; i < 4; ++i) cell[i] = song_.patterns[at + i];
+  }
+  state.cellSample = static_cast<uint8_t>((cell[0] & 0xF0u) | (cell[2] >> 4));
+  state.cellPeriod = static_cast<uint16_t>((cell[0] & 0x0Fu) << 8 | cell[1]);
+  state.cellEffect = cell[2] & 0x0Fu;
+  state.cellParameter = cell[3];
+  if (state.cellPeriod > kHighestPeriod) {
+    state.cellPeriod = 0;
+    state.cellSample = 0;
+  }
+  // Sample numbers beyond the 31 slots have no tables: no sample.
+  if (state.cellSample > kSampleSlots) state.cellSample = 0;
+
+  state.trigger = state.setVolume = state.setFrequency = state.noSample = false;
+  state.sampleOffset = 0;
+  // The end of a vibrato writes the period without it back.
+  if (ch.effect == 4 && state.cellEffect != 4) state.setFrequency = true;
+  ch.effect = state.cellEffect;
+  ch.parameter = state.cellParameter;
+
+  if (state.cellPeriod != 0 || state.cellSample != 0) {
+    state.trigger = true;
+    uint16_t period = state.cellPeriod;
+    bool fromCell = true;
+    if (period == 0) {
+      // A sample number alone: the volume of that sample, no restart.
+      state.setVolume = true;
+      state.trigger = false;
+      ch.volume = SampleVolumeTable[state.cellSample - 1];
+      period = ch.period;
+      fromCell = false;
+    }
+    if (state.cellSample != 0) {
+      ch.sample = state.cellSample;
+    } else {
+      state.noSample = true;
+    }
+    // Only periods read from the cell are tuned: a period taken from the
+    // channel was tuned when it was read.
+    if (fromCell) {
+      if (const uint8_t finetune = SampleFinetune(ch.sample); finetune != 0) {
+        period = static_cast<uint16_t>((uint64_t{period} * FinetuneTable[finetune]) >> 16);
+      }
+    }
+    if (fromCell) state.cellPeriod = period;
+    if (ch.effect == 3 || ch.effect == 5) {
+      state.trigger = false;
+      state.setVolume = true;
+      if (!state.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
+    } else {
+      ch.period = ch.portamentoTarget = period;
+      if (state.trigger && !state.noSample) ch.volume = SampleVolumeTable[ch.sample - 1];
+    }
+  }
+
+  RowTickEffect(c);
+
+  if (state.delayActive && !state.delayFirstPass) return;
+  if (state.trigger) {
+    // A note on a channel that has never had a sample has nothing to play.
+    if (ch.sample != 0) TriggerNote(c, static_cast<uint8_t>(ch.sample - 1), ch.volume, ch.period);
+    return;
+  }
+  if (state.setVolume) SetVoiceVolume(c, ch.volume);
+  if (state.setFrequency) SetVoicePeriod(c, ch.period);
+}
+
+void Player::EndOfRow() {
+  if (state.breakPending) {
+    state.orderPosition = state.targetOrder >= state.songLength ? 0 : state.targetOrder;
+    state.row = static_cast<uint16_t>((state.breakRow >> 4) * 10 + (state.breakRow & 0x0Fu));
+    return;
+  }
+  if (state.delayActive) {
+    ++state.delayPass;
+    if (state.delayPass < state.delayRows) return;
+    state.delayActive = false;
+    state.delayRows = 0;
+    state.delayPass = 0;
+  }
+  if (state.loopActive && state.row >= state.loopEndRow) {
+    ++state.loopCounter;
+    if (state.loopCounter == state.loopTarget) {
+      state.loopActive = false;
+      ++state.row;
+    } else {
+      state.row = state.loopStartRow;
+    }
+    return;
+  }
+  ++state.row;
+}
+
+}  // namespace ironbars::audio::player

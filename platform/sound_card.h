@@ -1,0 +1,147 @@
+#pragma once
+// Our model of the wavetable card: the GF1 chip's ports and registers as the
+// intro drives them, 1 MiB of on-board sample memory, 32 voices of which the
+// active ones are mixed into 44,100 Hz stereo, the two timers and the IRQ
+// line.
+//
+// The card owns no thread and no clock. The machine tells it how far time
+// has run (RunUntil) before every port access and at every event it asked
+// for (NextEvent); the card then mixes the output samples up to that
+// instant, so a register write takes effect at the first output sample at or
+// after the write's machine time, and a timer raises its IRQ at the first
+// output sample at or after its expiry. Output goes to an AudioSink.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/card_voice.h"
+#include "platform/machine_time.h"
+
+namespace ironbars::platform {
+
+inline constexpr uint32_t kCardSampleRate = 44'100;
+inline constexpr size_t kCardVoiceCount = 32;
+
+// Receives the card's output as it is mixed: interleaved left, right.
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  virtual void WriteFrames(std::span<const int16_t> interleaved) = 0;
+};
+
+// Port offsets from the card's base port.
+namespace card_port {
+inline constexpr uint16_t kMixControl = 0x000;
+inline constexpr uint16_t kIrqStatus = 0x006;
+inline constexpr uint16_t kTimerControl = 0x008;
+inline constexpr uint16_t kTimerData = 0x009;
+inline constexpr uint16_t kIrqDmaControl = 0x00B;
+inline constexpr uint16_t kVoiceSelect = 0x102;
+inline constexpr uint16_t kRegisterSelect = 0x103;
+inline constexpr uint16_t kDataLow = 0x104;
+inline constexpr uint16_t kDataHigh = 0x105;
+inline constexpr uint16_t kMemoryData = 0x107;
+}  // namespace card_port
+
+// Register indices.
+namespace card_reg {
+inline constexpr uint8_t kVoiceControl = 0x00;
+inline constexpr uint8_t kFrequency = 0x01;
+inline constexpr uint8_t kLoopStartHigh = 0x02;
+inline constexpr uint8_t kLoopStartLow = 0x03;
+inline constexpr uint8_t kEndHigh = 0x04;
+inline constexpr uint8_t kEndLow = 0x05;
+inline constexpr uint8_t kRampRate = 0x06;
+inline constexpr uint8_t kRampStart = 0x07;
+inline constexpr uint8_t kRampEnd = 0x08;
+inline constexpr uint8_t kCurrentVolume = 0x09;
+inline constexpr uint8_t kPositionHigh = 0x0A;
+inline constexpr uint8_t kPositionLow = 0x0B;
+inline constexpr uint8_t kPan = 0x0C;
+inline constexpr uint8_t kVolumeControl = 0x0D;
+inline constexpr uint8_t kActiveVoices = 0x0E;
+inline constexpr uint8_t kDmaControl = 0x41;
+inline constexpr uint8_t kMemoryAddressLow = 0x43;
+inline constexpr uint8_t kMemoryAddressHigh = 0x44;
+inline constexpr uint8_t kTimerControl = 0x45;
+inline constexpr uint8_t kTimer1Count = 0x46;
+inline constexpr uint8_t kTimer2Count = 0x47;
+inline constexpr uint8_t kSamplingControl = 0x49;
+inline constexpr uint8_t kReset = 0x4C;
+inline constexpr uint8_t kReadBit = 0x80;  // voice registers read at index | 80h
+inline constexpr uint8_t kVoiceIrqStatus = 0x8F;
+}  // namespace card_reg
+
+class SoundCard {
+ public:
+  SoundCard();
+
+  void SetAudioSink(AudioSink* sink) { sink_ = sink; }
+  // The machine's IRQ input: called with the line the card's IRQ latch
+  // selects when a timer interrupt is raised.
+  void SetIrqRaiser(std::function<void(uint8_t line)> raise) { raiseIrq_ = std::move(raise); }
+
+  // Port access at an offset from the base port; time must have been run up
+  // to the access's instant first.
+  uint8_t In8(uint16_t offset);
+  void Out8(uint16_t offset, uint8_t value);
+  uint16_t In16(uint16_t offset);
+  void Out16(uint16_t offset, uint16_t value);
+
+  // Mixes output up to (not including) the first sample at or after `now`
+  // and raises the IRQ of every timer expiry that falls due by then.
+  void RunUntil(MachineTime now);
+  // The machine time of the next timer expiry's sample, if a timer runs.
+  std::optional<MachineTime> NextEvent() const;
+
+  // Inspection for the host and tests.
+  uint64_t SamplesRendered() const { return samplesRendered_; }
+  std::span<const uint8_t> Memory() const { return memory_; }
+  const CardVoice& Voice(size_t index) const { return voices_[index]; }
+  uint8_t IrqLine() const;
+  size_t ActiveVoices() const { return activeVoices_; }
+
+  static MachineTime TimeOfSample(uint64_t sample);
+  static uint64_t SampleAt(MachineTime time);
+
+ private:
+  struct Timer {
+    uint8_t count = 0;
+    bool running = false;
+    uint64_t nextExpiry = 0;  // in card time units (1/441 us)
+  };
+
+  void WriteRegister(uint8_t index, uint16_t value, bool wide);
+  uint16_t ReadRegister(uint8_t index);
+  void StartTimer(size_t which);
+  uint64_t TimerPeriodUnits(size_t which) const;
+  std::optional<uint64_t> NextExpirySample() const;
+  void Render(uint64_t untilSample);
+  void ExpireTimersAt(uint64_t sample);
+
+  std::vector<uint8_t> memory_;
+  std::array<CardVoice, kCardVoiceCount> voices_{};
+  size_t activeVoices_ = 14;
+  uint8_t voiceSelect_ = 0;
+  uint8_t registerSelect_ = 0;
+  uint8_t dataLow_ = 0;
+  uint32_t memoryAddress_ = 0;
+  uint8_t mixControl_ = 0x0B;  // line in and out off at power-on
+  uint8_t irqLatch_ = 0;
+  uint8_t adlibIndex_ = 0;
+  uint8_t timerControl_ = 0;
+  uint8_t reset_ = 0;
+  uint8_t irqStatus_ = 0;
+  std::array<Timer, 2> timers_{};
+
+  uint64_t samplesRendered_ = 0;
+  AudioSink* sink_ = nullptr;
+  std::function<void(uint8_t)> raiseIrq_;
+  std::vector<int16_t> mixBuffer_;
+};
+
+}  // namespace ironbars::platform

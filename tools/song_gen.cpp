@@ -1,0 +1,217 @@
+#include "tools/song_gen.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace ironbars::tools {
+
+namespace {
+
+// The module's fixed sample records 1-18: lengths, default volumes and
+// loops in bytes, as the player's card tables were worked out from them.
+struct SampleRecord {
+  uint16_t length;
+  uint8_t volume;
+  uint16_t loopStart;
+  uint16_t loopLength;  // 2: no loop
+};
+constexpr std::array<SampleRecord, 18> kSamples{{{3962, 64, 0, 2},
+                                                 {364, 64, 0, 2},
+                                                 {8000, 64, 0, 2},
+                                                 {328, 64, 0, 2},
+                                                 {8000, 64, 0, 2},
+                                                 {8000, 64, 0, 2},
+                                                 {2606, 64, 0, 2},
+                                                 {6114, 64, 1634, 1528},
+                                                 {2100, 17, 0, 2},
+                                                 {2228, 64, 0, 2},
+                                                 {2126, 64, 0, 2},
+                                                 {8000, 64, 6928, 96},
+                                                 {8000, 64, 0, 2},
+                                                 {3986, 64, 0, 2},
+                                                 {4632, 64, 2760, 96},
+                                                 {8000, 7, 0, 2},
+                                                 {7760, 64, 0, 2},
+                                                 {8000, 16, 0, 2}}};
+constexpr std::array<uint8_t, 30> kOrderList{0,  5,  0,  1,  2,  6,  2,  7,  8,  8,  4,  4,  3,  10, 9,
+                                             11, 12, 13, 14, 15, 16, 16, 17, 17, 18, 18, 22, 19, 20, 21};
+constexpr size_t kTitleSize = 20;
+constexpr size_t kNameSize = 22;
+
+// Octave 1 of the Amiga periods at finetune 0; octave 0 doubles them, 2-4
+// halve them.
+constexpr std::array<uint16_t, 12> kOctaveOne{856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
+constexpr std::array<std::string_view, 12> kNoteNames{"C-", "C#", "D-", "D#", "E-", "F-",
+                                                      "F#", "G-", "G#", "A-", "A#", "B-"};
+
+void PutLittle16(std::array<uint8_t, kSongHeaderSize>& h, size_t at, uint16_t v) {
+  h[at] = static_cast<uint8_t>(v & 0xFF);
+  h[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::optional<std::string> Quoted(std::istringstream& words) {
+  std::string rest;
+  std::getline(words >> std::ws, rest);
+  if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return std::nullopt;
+  return rest.substr(1, rest.size() - 2);
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<uint16_t> NotePeriod(std::string_view note) {
+  if (note.size() != 3 || note[2] < '0' || note[2] > '4') return std::nullopt;
+  for (size_t i = 0; i < kNoteNames.size(); ++i) {
+    if (note.substr(0, 2) != kNoteNames[i]) continue;
+    const int octave = note[2] - '0';
+    const uint32_t p = octave == 0 ? kOctaveOne[i] * 2u : kOctaveOne[i] >> (octave - 1);
+    // Octaves 2-4 are the tracker's own rounded values, not plain halves.
+    static constexpr std::array<std::array<uint16_t, 12>, 3> kHigher{{
+        {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226},
+        {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
+        {107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56},
+    }};
+    if (octave >= 2) return kHigher[static_cast<size_t>(octave - 2)][i];
+    return static_cast<uint16_t>(p);
+  }
+  return std::nullopt;
+}
+
+ParsedSong ParseSong(std::string_view listing) {
+  ParsedSong song;
+  song.patterns.assign(kSongPatterns * kSongPatternSize, 0);
+  std::array<uint8_t, kSongHeaderSize> header{};
+  const auto fail = [](size_t line, const std::string& what) {
+    ParsedSong failed;
+    failed.error = "line " + std::to_string(line) + ": " + what;
+    return failed;
+  };
+
+  std::istringstream in{std::string(listing)};
+  std::string line;
+  size_t number = 0;
+  std::optional<size_t> pattern;
+  std::array<bool, kSongPatterns> seen{};
+  bool titled = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "title") {
+      const auto text = Quoted(words);
+      if (!text || text->size() > kTitleSize) return fail(number, "title \"TEXT\" of at most 20 characters");
+      for (size_t i = 0; i < text->size(); ++i) header[i] = static_cast<uint8_t>((*text)[i]);
+      titled = true;
+    } else if (first == "sample") {
+      size_t index = 0;
+      std::string which;
+      words >> which;
+      if (!ParseNumber(which, index) || index < 1 || index > kSamples.size())
+        return fail(number, "sample N \"NAME\" with N from 1 to 18");
+      const auto name = Quoted(words);
+      if (!name || name->size() > kNameSize) return fail(number, "a sample name is at most 22 characters");
+      const size_t at = 20 + (index - 1) * 30;
+      for (size_t i = 0; i < name->size(); ++i) header[at + i] = static_cast<uint8_t>((*name)[i]);
+    } else if (first == "pattern") {
+      size_t index = 0;
+      std::string which;
+      words >> which;
+      if (!ParseNumber(which, index) || index >= kSongPatterns) return fail(number, "pattern N with N from 0 to 22");
+      if (seen[index]) return fail(number, "pattern " + which + " is listed twice");
+      seen[index] = true;
+      pattern = index;
+    } else {
+      // A row: "RR | cell | cell | cell | cell", a cell "NOTE SS EEE".
+      if (!pattern) return fail(number, "a row before the first pattern line");
+      size_t row = 0;
+      if (!ParseNumber(first, row) || row > 63) return fail(number, "a row starts with its number 0-63");
+      std::vector<std::string> cells;
+      std::string rest;
+      std::getline(words, rest);
+      std::istringstream parts(rest);
+      std::string part;
+      std::getline(parts, part, '|');  // before the first bar
+      if (part.find_first_not_of(' ') != std::string::npos) return fail(number, "cells are separated by '|'");
+      while (std::getline(parts, part, '|')) cells.push_back(part);
+      if (cells.size() != 4) return fail(number, "a row has four cells");
+      for (size_t c = 0; c < 4; ++c) {
+        std::istringstream fields(cells[c]);
+        std::string note, sample, effect, extra;
+        if (!(fields >> note >> sample >> effect) || (fields >> extra))
+          return fail(number, "a cell is NOTE SAMPLE EFFECT, such as C-2 03 C40 or --- .. ...");
+        uint16_t period = 0;
+        if (note != "---") {
+          if (const auto p = NotePeriod(note)) {
+            period = *p;
+          } else if (!ParseNumber(note, period) || period > 0xFFF) {
+            return fail(number, "'" + note + "' is not a note (C-0 to B-4) or a period up to 4095");
+          }
+        }
+        unsigned sampleNumber = 0;
+        if (sample != ".." && (!ParseNumber(sample, sampleNumber) || sampleNumber > 31))
+          return fail(number, "'" + sample + "' is not a sample number 01-31 or ..");
+        unsigned command = 0;
+        if (effect != "..." && (effect.size() != 3 || !ParseNumber(effect, command, 16)))
+          return fail(number, "'" + effect + "' is not an effect of three hex digits or ...");
+        const size_t at = *pattern * kSongPatternSize + row * 16 + c * 4;
+        song.patterns[at] = static_cast<uint8_t>((sampleNumber & 0xF0u) | (period >> 8));
+        song.patterns[at + 1] = static_cast<uint8_t>(period & 0xFF);
+        song.patterns[at + 2] = static_cast<uint8_t>((sampleNumber & 0x0Fu) << 4 | (command >> 8));
+        song.patterns[at + 3] = static_cast<uint8_t>(command & 0xFF);
+      }
+    }
+  }
+  if (!titled) return fail(number, "the song has no title line");
+  for (size_t p = 0; p < kSongPatterns; ++p) {
+    if (!seen[p]) return fail(number, "pattern " + std::to_string(p) + " is missing");
+  }
+
+  for (size_t i = 0; i < kSamples.size(); ++i) {
+    const size_t at = 20 + i * 30;
+    PutLittle16(header, at + 22, kSamples[i].length);
+    header[at + 24] = 0;  // finetune
+    header[at + 25] = kSamples[i].volume;
+    PutLittle16(header, at + 26, kSamples[i].loopStart);
+    PutLittle16(header, at + 28, kSamples[i].loopLength);
+  }
+  header[950] = static_cast<uint8_t>(kOrderList.size());
+  header[951] = 0;
+  for (size_t i = 0; i < kOrderList.size(); ++i) header[952 + i] = kOrderList[i];
+  header[1080] = 'M';
+  header[1081] = '.';
+  header[1082] = 'K';
+  header[1083] = '.';
+  song.header = header;
+  return song;
+}
+
+GeneratedText MakeSongSource(std::string_view listing) {
+  const ParsedSong song = ParseSong(listing);
+  if (!song.header) return {false, song.error};
+  const auto bytes = [](std::string& out, const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      out += std::to_string(data[i]);
+      out += i % 32 == 31 ? ",\n" : ",";
+    }
+    if (size % 32 != 0) out += '\n';
+  };
+  std::string out =
+      "// Generated by tools/make_asset (song) from assets/song.txt: edit that\n"
+      "// file and run `cmake --build build --target regenerate-assets`.\n"
+      "// clang-format off\n"
+      "inline constexpr std::array<uint8_t, 1084> kSongHeaderBytes{{\n";
+  bytes(out, song.header->data(), song.header->size());
+  out += "}};\ninline constexpr std::array<uint8_t, 23552> kSongPatternBytes{{\n";
+  bytes(out, song.patterns.data(), song.patterns.size());
+  out += "}};\n// clang-format on\n";
+  return {true, out};
+}
+
+}  // namespace ironbars::tools
