@@ -52,7 +52,11 @@ uint32_t AddressLow(uint32_t fixed, uint16_t low) { return (fixed & ~0xFFFFu) | 
 
 SoundCard::SoundCard() : memory_(kCardMemoryBytes, 0) { mixBuffer_.reserve(2 * kMixChunkFrames); }
 
-MachineTime SoundCard::TimeOfSample(uint64_t sample) { return MulDivCeil(sample, kPitInputHz, kCardSampleRate); }
+// Output sample k falls at k / 44,100 s. A write at machine time t takes
+// effect from the first sample at or after t; the machine time of sample k
+// is the last timer clock at or before it, so a write made then (an IRQ
+// handler's) lands on sample k itself.
+MachineTime SoundCard::TimeOfSample(uint64_t sample) { return MulDivFloor(sample, kPitInputHz, kCardSampleRate); }
 uint64_t SoundCard::SampleAt(MachineTime time) { return MulDivCeil(time, kCardSampleRate, kPitInputHz); }
 
 uint8_t SoundCard::IrqLine() const { return kIrqByLatchCode[irqLatch_ & 0x07u]; }

@@ -1,4 +1,5 @@
 // Finding the card, preparing it, and starting and stopping the song.
+#include <cstdio>
 #include <string_view>
 
 #include "audio/player/player.h"
@@ -28,6 +29,14 @@ constexpr uint8_t kStopVoice = 0x02;
 constexpr uint8_t kStopRamp = 0x02;
 }  // namespace
 
+std::string FormatCardWrite(const CardWrite& write) {
+  char line[48];
+  const std::string voice = write.voice < 0 ? "-" : std::to_string(write.voice);
+  std::snprintf(line, sizeof line, "%u %s %02X %04X", static_cast<unsigned>(write.tick), voice.c_str(),
+                static_cast<unsigned>(write.reg), static_cast<unsigned>(write.value));
+  return line;
+}
+
 Player::Player(platform::Pc& pc, uint16_t& cardPort, SongView song) : pc_(pc), cardPort_(cardPort), song_(song) {
   tickHandler_ = pc_.RegisterHandler([this] { TickInterrupt(); });
   state.songLength = std::min<uint16_t>(song_.header[950], 128);
@@ -41,16 +50,18 @@ void Player::SelectVoice(uint8_t voice) {
 void Player::Write8(uint8_t reg, uint8_t value) {
   pc_.Out8(Port(card_port::kRegisterSelect), reg);
   pc_.Out8(Port(card_port::kDataHigh), value);
-  if (inInterrupt_ && observer_) {
-    observer_({interruptCalls, reg < card_reg::kActiveVoices ? int16_t{selectedVoice_} : int16_t{-1}, reg, value});
+  if (observer_) {
+    observer_({interruptCalls, reg < card_reg::kActiveVoices ? int16_t{selectedVoice_} : int16_t{-1}, reg, value,
+               inInterrupt_});
   }
 }
 
 void Player::Write16(uint8_t reg, uint16_t value) {
   pc_.Out8(Port(card_port::kRegisterSelect), reg);
   pc_.Out16(Port(card_port::kDataLow), value);
-  if (inInterrupt_ && observer_) {
-    observer_({interruptCalls, reg < card_reg::kActiveVoices ? int16_t{selectedVoice_} : int16_t{-1}, reg, value});
+  if (observer_) {
+    observer_({interruptCalls, reg < card_reg::kActiveVoices ? int16_t{selectedVoice_} : int16_t{-1}, reg, value,
+               inInterrupt_});
   }
 }
 

@@ -92,11 +92,17 @@ struct CardSettings {
 // One register write the interrupt handler made: for --card-trace and the
 // player's golden test.
 struct CardWrite {
-  uint32_t tick;  // handler calls from 1
+  uint32_t tick;  // handler calls so far, from 1
   int16_t voice;  // -1 for a global register
   uint8_t reg;
   uint16_t value;
+  bool inInterrupt;  // made by the tick handler
 };
+
+// One write as a line of a card trace: "TICK VOICE REG VALUE", the voice in
+// decimal or "-" for a global register, REG and VALUE in hexadecimal (for
+// example "7 2 01 00C0").
+std::string FormatCardWrite(const CardWrite& write);
 
 class Player {
  public:
@@ -118,7 +124,7 @@ class Player {
   void SetVoicePeriod(uint8_t voice, uint16_t period);
   void SetVoiceVolume(uint8_t voice, uint8_t volume);
 
-  // Called for every register write the handler makes, when set.
+  // Called for every register write, when set.
   void SetWriteObserver(std::function<void(const CardWrite&)> observer) { observer_ = std::move(observer); }
 
   PlayerState state;

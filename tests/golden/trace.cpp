@@ -42,6 +42,34 @@ class Recorder final : public platform::DisplaySink {
   std::vector<Shown> runs_;
 };
 
+// The card's output, hashed per second of audio.
+class AudioHashes final : public platform::AudioSink {
+ public:
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    for (int16_t sample : interleaved) {
+      const auto u = static_cast<uint16_t>(sample);
+      for (uint8_t b : {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)}) hash_ = (hash_ ^ b) * kPrime;
+      if (++samples_ % (2 * platform::kCardSampleRate) == 0) Close();
+    }
+  }
+  void Close() {
+    if (samples_ == closedAt_) return;
+    seconds_.push_back(hash_);
+    hash_ = kBasis;
+    closedAt_ = samples_;
+  }
+  const std::vector<uint64_t>& seconds() const { return seconds_; }
+  uint64_t frames() const { return samples_ / 2; }
+
+ private:
+  static constexpr uint64_t kBasis = 0xcbf29ce484222325u;
+  static constexpr uint64_t kPrime = 0x100000001b3u;
+  uint64_t hash_ = kBasis;
+  uint64_t samples_ = 0;
+  uint64_t closedAt_ = 0;
+  std::vector<uint64_t> seconds_;
+};
+
 class Text final : public platform::TextConsole {
  public:
   void Write(std::string_view text) override { text_ += text; }
@@ -66,8 +94,24 @@ std::string TracePresentation(const platform::PcConfig& config) {
   Recorder recorder;
   Text text;
   platform::Pc pc(clock, config, &recorder, &text);
+  platform::SoundCard card;
+  AudioHashes audio;
+  card.SetAudioSink(&audio);
+  pc.AttachSoundCard(card, 0x220);
   runtime::Intro intro(pc);
+  // The tick handler's register writes, hashed per 100 ticks.
+  std::vector<std::pair<uint64_t, uint64_t>> writeHashes;  // writes, hash
+  intro.player.SetWriteObserver([&writeHashes](const audio::player::CardWrite& w) {
+    if (!w.inInterrupt) return;
+    const size_t block = (w.tick - 1) / 100;
+    if (writeHashes.size() <= block) writeHashes.resize(block + 1, {0, 0xcbf29ce484222325u});
+    const std::string line = audio::player::FormatCardWrite(w) + "\n";
+    writeHashes[block].first++;
+    writeHashes[block].second ^= Fnv1a64({reinterpret_cast<const uint8_t*>(line.data()), line.size()}) +
+                                 writeHashes[block].first * 0x9E3779B97F4A7C15u;
+  });
   const int code = pc.Run([&intro] { intro.Main(); });
+  audio.Close();
 
   std::string out =
       "# The whole presentation, offline, default machine. Regenerate on purpose:\n"
@@ -82,6 +126,14 @@ std::string TracePresentation(const platform::PcConfig& config) {
   for (const Shown& run : runs) {
     out += Line("%" PRIu64 " %" PRIu64 " %" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n", run.first, run.last, run.time,
                 run.pixels, run.dac);
+  }
+  out += Line("audio %" PRIu64 " frames\n", audio.frames());
+  out += "# second audio-fnv1a64\n";
+  for (size_t i = 0; i < audio.seconds().size(); ++i) out += Line("%zu %016" PRIx64 "\n", i, audio.seconds()[i]);
+  out += "# ticks card-writes hash\n";
+  for (size_t i = 0; i < writeHashes.size(); ++i) {
+    out += Line("%zu-%zu %" PRIu64 " %016" PRIx64 "\n", 100 * i + 1, 100 * i + 100, writeHashes[i].first,
+                writeHashes[i].second);
   }
   return out;
 }

@@ -180,3 +180,63 @@ TEST(IntroCommandTail, AnyWordStillRunsThePresentation) {
 
 }  // namespace
 }  // namespace ironbars::runtime
+
+namespace ironbars::runtime {
+namespace {
+
+struct ProgramWithCard {
+  explicit ProgramWithCard(platform::PcConfig config = {})
+      : pc(clock, std::move(config), &display, &console), intro(pc) {}
+  int Go() {
+    pc.AttachSoundCard(card, 0x220);
+    return pc.Run([this] { intro.Main(); });
+  }
+  platform::VirtualClock clock;
+  ironbars::testing::RecordingDisplay display;
+  ironbars::testing::RecordingConsole console;
+  platform::Pc pc;
+  platform::SoundCard card;
+  Intro intro;
+};
+
+TEST(IntroMusic, WithACardTheInstrumentsAreBuiltAndTheSongPlaysUntilShutdown) {
+  ProgramWithCard run;
+  const auto vector = run.pc.ReadVector(0x0D);
+  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_TRUE(run.intro.MusicOn());
+  EXPECT_EQ(run.intro.runtime.CardWriteAddress, 68'452u);
+  EXPECT_EQ(run.console.atCursor().size(), 15u) << "the spinner turned once per instrument";
+  EXPECT_EQ(run.intro.synthesizer.state.NoisePhase(), 57'419);
+  // About 50 ticks a second for the whole run, and the card given back.
+  const double seconds = static_cast<double>(run.pc.Now()) / platform::kPitInputHz;
+  EXPECT_NEAR(run.intro.player.interruptCalls, seconds * 50, 3);
+  EXPECT_EQ(run.pc.ReadVector(0x0D), vector);
+  for (size_t v = 0; v < 32; ++v) EXPECT_FALSE(run.card.Voice(v).Playing()) << v;
+}
+
+TEST(IntroMusic, AWordOnTheCommandLineSynthesizesNothing) {
+  platform::PcConfig config;
+  config.commandTail = " nomusic";
+  ProgramWithCard run(config);
+  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_FALSE(run.intro.MusicOn());
+  EXPECT_EQ(run.intro.runtime.CardWriteAddress, 0u);
+  EXPECT_EQ(run.console.atCursor(), "");
+  EXPECT_EQ(run.intro.player.interruptCalls, 0u);
+  EXPECT_EQ(run.intro.runtime.CardPort, 0x220) << "the card is still probed";
+}
+
+TEST(IntroMusic, TheNoiseStartsFromTheSynthesizersAccumulators) {
+  // The opening's first noise phase is 57,419 + 5 with the card and
+  // 8,224 + 5 without: the two runs' pictures differ from the first frame.
+  ProgramWithCard withCard;
+  withCard.Go();
+  Program withoutCard;
+  withoutCard.Go();
+  const size_t frames = std::min(withCard.display.shown().size(), withoutCard.display.shown().size()) - 47;
+  EXPECT_EQ(withCard.intro.openingFrame.state.NoisePhase, static_cast<uint16_t>(57'419 + 5 * frames));
+  EXPECT_EQ(withoutCard.intro.openingFrame.state.NoisePhase, static_cast<uint16_t>(8'224 + 5 * frames));
+}
+
+}  // namespace
+}  // namespace ironbars::runtime
