@@ -13,7 +13,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xauth"
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xauth openmpt123"
 
 install_missing() {
   missing=""

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/asset_export.h"
+#include "host/module_export.h"
 #include "host/options.h"
 #include "host/session.h"
 
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::cout << "ironbars " IRONBARS_VERSION "\n";
+    return 0;
+  }
+  if (options.exportModFile) {
+    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
     return 0;
   }
   if (options.exportAssetsDir) {

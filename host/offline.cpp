@@ -3,6 +3,7 @@
 
 #include "host/console.h"
 #include "host/frame_writer.h"
+#include "host/module_export.h"
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/wav_writer.h"
@@ -38,6 +39,14 @@ int RunOffline(const Options& options) {
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
+  // The card trace: written under a temporary name, renamed at the end.
+  std::string traceText;
+  if (options.cardTraceFile) {
+    intro.player.SetWriteObserver([&traceText](const audio::player::CardWrite& w) {
+      if (w.inInterrupt) traceText += audio::player::FormatCardWrite(w) + "\n";
+    });
+  }
+
   SignalWatcher signals([&pc] { pc.RequestShutdown(); });
   const int code = pc.Run([&intro] { intro.Main(); });
   std::fflush(stdout);
@@ -48,6 +57,14 @@ int RunOffline(const Options& options) {
     }
     std::cerr << "ironbars: " << wav.frames() << " audio frames (" << wav.frames() / platform::kCardSampleRate
               << " s) in " << *options.wavFile << "\n";
+  }
+  if (options.cardTraceFile) {
+    if (const std::string error =
+            WriteFileAtomically(*options.cardTraceFile, std::vector<uint8_t>(traceText.begin(), traceText.end()));
+        !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
   }
   if (!frames.error().empty()) {
     std::cerr << "ironbars: " << frames.error() << "\n";

@@ -65,6 +65,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          o.offline = true;
          return "";
        }},
+      {"--card-trace",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--card-trace needs a file name";
+         o.cardTraceFile = v;
+         o.offline = true;
+         return "";
+       }},
+      {"--export-mod",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--export-mod needs a file name";
+         o.exportModFile = v;
+         return "";
+       }},
       {"--card-port",
        [&](const std::string& v) -> std::string {
          uint16_t port = 0;
@@ -198,6 +211,10 @@ Options:
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
   --wav FILE             offline: write the card's output as a 16-bit stereo
                          44,100 Hz WAV file
+  --card-trace FILE      offline: write every register write of the card's
+                         interrupt handler as a line TICK VOICE REG VALUE
+  --export-mod FILE      write the song as a four-channel module (M.K.) with
+                         the synthesized instruments as its samples, and exit
   --no-card              the machine has no sound card
   --card-port PORT       the card's base port (default 0x220; the intro finds
                          it at 0x210 to 0x260)

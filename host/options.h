@@ -23,6 +23,8 @@ struct Options {
   bool noCard = false;
   uint16_t cardPort = 0x220;
   std::optional<std::string> wavFile;
+  std::optional<std::string> cardTraceFile;
+  std::optional<std::string> exportModFile;
   uint32_t freeMemoryBytes = 600'000;
   std::optional<int> windowScale;
   Scaling scaling = Scaling::kSharp;

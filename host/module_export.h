@@ -1,0 +1,22 @@
+#pragma once
+// --export-mod FILE: the song as a standard four-channel "M.K." module that
+// trackers and module players load, with the synthesized instruments as its
+// samples: exactly the bytes the player plays from the card's memory.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ironbars::host {
+
+// Synthesizes the instruments into a card model and lays out the module.
+std::vector<uint8_t> BuildModule();
+
+// Writes the module whole or not at all; returns an error message, or "".
+std::string ExportModule(const std::filesystem::path& path);
+
+// Writes `bytes` to `path` through a temporary name.
+std::string WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace ironbars::host
