@@ -8,6 +8,8 @@
 #   ./make.sh test-clang         build with clang and run the tests
 #   ./make.sh build              install what is missing and build
 #   ./make.sh bench              build and run the benchmarks
+#   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
+#                                each for SECONDS (default 60)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,8 +85,21 @@ case "$command" in
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
+  fuzz)
+    install_missing clang
+    seconds=${1:-60}
+    build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIRONBARS_FUZZ=ON \
+      -DIRONBARS_SANITIZE=ON -DIRONBARS_BUILD_TESTS=OFF -DIRONBARS_BUILD_HOST=OFF
+    for target in "$here"/build-fuzz/fuzz/*_fuzz; do
+      corpus="$here/build-fuzz/corpus/$(basename "$target")"
+      mkdir -p "$corpus"
+      echo "make.sh: fuzzing $(basename "$target") for $seconds s"
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
+        "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+    done
+    ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -121,23 +121,33 @@ void SoundCard::RunUntil(MachineTime now) {
 }
 
 void SoundCard::Render(uint64_t untilSample) {
-  const bool audible =
-      (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) && (mixControl_ & kMixLineOutOff) == 0;
+  if (!mixing_) {
+    samplesRendered_ = std::max(samplesRendered_, untilSample);
+    return;
+  }
+  const bool audible = (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) &&
+                       (mixControl_ & kMixLineOutOff) == 0;
+  std::array<int64_t, kMixChunkFrames> left{};
+  std::array<int64_t, kMixChunkFrames> right{};
   while (samplesRendered_ < untilSample) {
-    const uint64_t frames = std::min<uint64_t>(untilSample - samplesRendered_, kMixChunkFrames);
-    mixBuffer_.clear();
-    for (uint64_t f = 0; f < frames; ++f) {
-      int64_t left = 0;
-      int64_t right = 0;
-      if ((reset_ & kResetRun) != 0) {
-        for (size_t v = 0; v < activeVoices_; ++v) voices_[v].MixOne(memory_, left, right);
+    const auto frames = static_cast<size_t>(std::min<uint64_t>(untilSample - samplesRendered_, kMixChunkFrames));
+    std::fill_n(left.begin(), frames, 0);
+    std::fill_n(right.begin(), frames, 0);
+    // Voice by voice over the chunk: a stopped voice costs one test.
+    if ((reset_ & kResetRun) != 0) {
+      for (size_t v = 0; v < activeVoices_; ++v) {
+        CardVoice& voice = voices_[v];
+        for (size_t f = 0; f < frames && voice.Playing(); ++f) voice.MixOne(memory_, left[f], right[f]);
       }
+    }
+    mixBuffer_.clear();
+    for (size_t f = 0; f < frames; ++f) {
       const auto clamp = [audible](int64_t sum) {
         if (!audible) return int16_t{0};
         return static_cast<int16_t>(std::clamp<int64_t>(sum >> 32, INT16_MIN, INT16_MAX));
       };
-      mixBuffer_.push_back(clamp(left));
-      mixBuffer_.push_back(clamp(right));
+      mixBuffer_.push_back(clamp(left[f]));
+      mixBuffer_.push_back(clamp(right[f]));
     }
     samplesRendered_ += frames;
     if (sink_ != nullptr) sink_->WriteFrames(mixBuffer_);

@@ -81,6 +81,9 @@ class SoundCard {
   SoundCard();
 
   void SetAudioSink(AudioSink* sink) { sink_ = sink; }
+  // Without mixing the voices stand still and no output is made; registers
+  // and timers work as ever. For runs that only need the song's control flow.
+  void SetMixing(bool on) { mixing_ = on; }
   // The machine's IRQ input: called with the line the card's IRQ latch
   // selects when a timer interrupt is raised.
   void SetIrqRaiser(std::function<void(uint8_t line)> raise) { raiseIrq_ = std::move(raise); }
@@ -140,6 +143,7 @@ class SoundCard {
 
   uint64_t samplesRendered_ = 0;
   AudioSink* sink_ = nullptr;
+  bool mixing_ = true;
   std::function<void(uint8_t)> raiseIrq_;
   std::vector<int16_t> mixBuffer_;
 };
