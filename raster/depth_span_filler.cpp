@@ -1,0 +1,180 @@
+#include "raster/depth_span_filler.h"
+
+#include <algorithm>
+
+#include "raster/fixed_point.h"
+
+namespace ironbars::raster {
+
+namespace {
+
+constexpr int32_t kScreenWidth = 320;
+constexpr int32_t kLeftEdge = 160 * 16;   // 2560: the screen's left edge from its centre, 1/16 pixel
+constexpr int32_t kRightEdge = 320 * 16;  // 5120
+constexpr int32_t kLastDepthRow = 200;    // rows top ... bottom - 1 with bottom at most 200
+constexpr uint8_t kDepthFractionStart = 127;
+
+// The row range of a face from its corners' y, low 16 bits, as the
+// original's word registers saw it.
+struct RowRange {
+  int32_t top;
+  int32_t bottom;
+};
+bool FaceRows(const FaceCornerList& corners, RowRange& range) {
+  const auto [lowest, highest] =
+      std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
+  range.top = (Low16(lowest->y) >> 4) + 100;
+  range.bottom = (Low16(highest->y) >> 4) + 100;
+  if (range.top < 0) range.top = 0;
+  if (range.top >= kScreenRows) return false;
+  if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;
+  return range.bottom - range.top > 0;
+}
+
+// A texture position along one axis: texel byte above fraction byte.
+uint16_t StartPosition(int16_t coordinate) {
+  const auto texel = static_cast<uint16_t>(static_cast<uint8_t>(coordinate >> 4));
+  return static_cast<uint16_t>(texel << 8 | (coordinate & 0x0F) << 4);
+}
+
+// The depth step per pixel, 8.8, from the row's 16-bit depth difference.
+// A step that does not fit 16 bits (a face seen nearly edge-on, or a short
+// row across a large depth change) is held at the largest that does, so the
+// depth keeps its direction; the division never fails since n >= 1.
+int16_t DepthStep(int16_t zl, int16_t zr, int32_t n) {
+  const int16_t dz = WrapSub(zr, zl);
+  if (dz == 0) return 0;
+  const int32_t step = TruncatingDivide(SignFilledShift(dz, 8), n);
+  return static_cast<int16_t>(std::clamp<int32_t>(step, INT16_MIN, INT16_MAX));
+}
+
+// The running depth: a 16-bit whole part above a fraction byte, 24 bits.
+struct RunningDepth {
+  uint32_t value;  // bits 8-23 the depth, bits 0-7 the fraction
+  explicit RunningDepth(int16_t z)
+      : value(static_cast<uint32_t>(static_cast<uint16_t>(z)) << 8 | kDepthFractionStart) {}
+  uint16_t Whole() const { return static_cast<uint16_t>(value >> 8); }
+  void Step(int16_t step) { value = (value + static_cast<uint32_t>(static_cast<int32_t>(step))) & 0xFF'FFFFu; }
+  // Across k (negative) clipped pixels: the whole part less (k step) >> 8.
+  // Formed in 32 bits, so the advance is exact however far the span reaches
+  // left of the screen.
+  void Advance(int32_t k, int16_t step) {
+    const auto whole = static_cast<uint16_t>(Whole() - static_cast<uint16_t>(static_cast<uint32_t>((k * step) >> 8)));
+    value = static_cast<uint32_t>(whole) << 8 | (value & 0xFFu);
+  }
+};
+
+uint16_t ReadDepth(std::span<const uint8_t, kDepthBufferBytes> depth, size_t at) {
+  return static_cast<uint16_t>(depth[at] | depth[at + 1] << 8);
+}
+void WriteDepth(std::span<uint8_t, kDepthBufferBytes> depth, size_t at, uint16_t z) {
+  depth[at] = static_cast<uint8_t>(z & 0xFF);
+  depth[at + 1] = static_cast<uint8_t>(z >> 8);
+}
+
+// The offset of the entry one pixel on along the row, within the row's half.
+size_t NextEntry(size_t at) {
+  const size_t half = at & kBlockBytes;
+  return half + ((at - half + 2) % kBlockBytes);
+}
+
+}  // namespace
+
+void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::span<uint8_t, kBlockBytes> target,
+                            std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
+                            const EdgeTables& tables) {
+  RowRange range{};
+  if (!FaceRows(corners, range)) return;
+  for (int32_t r = range.top; r < range.bottom; ++r) {
+    const auto row = static_cast<size_t>(r);
+    const int32_t xl = tables.left.x[row];
+    const int32_t xr = tables.right.x[row];
+    const int32_t w = xr - xl;
+    if (w <= 0) continue;
+    const int16_t du = Low16(TruncatingDivide(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
+    const int16_t dv = Low16(TruncatingDivide(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
+    int32_t n = (xr >> 4) - (xl >> 4);
+    if (n <= 0) continue;
+    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
+
+    uint16_t column = StartPosition(tables.left.u[row]);
+    uint16_t line = StartPosition(tables.left.v[row]);
+    RunningDepth z(tables.left.depth[row]);
+    const int32_t left = xl + kLeftEdge;
+    const int32_t f = (left & 0x0F) - 8;
+    // A sixteenth of the way to the pixel centre: shifted by 8, not 4.
+    const auto correction = [f](int16_t d) { return static_cast<uint16_t>(Low16((f * d) >> 8)); };
+    int32_t x = 0;
+    if (left < 0) {
+      const int32_t k = left >> 4;
+      n += k;
+      if (n <= 0) continue;
+      column = WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
+      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(k * dv)));
+      z.Advance(k, step);
+    } else {
+      if (left >= kRightEdge) continue;
+      x = left >> 4;
+      column = WrapSub<uint16_t>(column, correction(du));
+      line = WrapSub<uint16_t>(line, correction(dv));
+    }
+    if (const int32_t e = (xr >> 4) - 160; e >= 0) n -= e;
+
+    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
+    size_t entry = DepthOffset(r, x);
+    for (int32_t i = 0; i < n; ++i) {
+      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
+        WriteDepth(depthBuffer, entry, z.Whole());
+        target[pixel] = texture[static_cast<size_t>(line >> 8) * 256 + (column >> 8)];
+      }
+      z.Step(step);
+      column = WrapAdd<uint16_t>(column, static_cast<uint16_t>(du));
+      line = WrapAdd<uint16_t>(line, static_cast<uint16_t>(dv));
+      ++pixel;
+      entry = NextEntry(entry);
+    }
+  }
+}
+
+void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_t, kDepthBufferBytes> depthBuffer,
+                        const FaceCornerList& corners, const EdgeTables& tables, uint8_t colour) {
+  RowRange range{};
+  if (!FaceRows(corners, range)) return;
+  for (int32_t r = range.top; r < range.bottom; ++r) {
+    const auto row = static_cast<size_t>(r);
+    const int32_t xl = tables.left.x[row];
+    const int32_t xr = tables.right.x[row];
+    int32_t n = (xr >> 4) - (xl >> 4);
+    if (n <= 0) continue;
+    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
+    RunningDepth z(tables.left.depth[row]);
+    const int32_t left = xl + kLeftEdge;
+    int32_t x = 0;
+    if (left < 0) {
+      const int32_t k = left >> 4;
+      n += k;
+      if (n <= 0) continue;
+      z.Advance(k, step);
+    } else {
+      if (left >= kRightEdge) continue;
+      x = left >> 4;
+    }
+    if (const int32_t e = (xr >> 4) - 160; e >= 0) n -= e;
+
+    // n + 1 pixels: the span includes its right end, which at the screen's
+    // edge is column 0 of the next row (past the picture on row 199).
+    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
+    size_t entry = DepthOffset(r, x);
+    for (int32_t i = 0; i <= n; ++i) {
+      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
+        WriteDepth(depthBuffer, entry, z.Whole());
+        target[pixel] = colour;
+      }
+      z.Step(step);
+      ++pixel;
+      entry = NextEntry(entry);
+    }
+  }
+}
+
+}  // namespace ironbars::raster
