@@ -14,8 +14,9 @@ constexpr int32_t kRightEdge = 320 * 16;  // 5120
 constexpr int32_t kLastDepthRow = 200;    // rows top ... bottom - 1 with bottom at most 200
 constexpr uint8_t kDepthFractionStart = 127;
 
-// The row range of a face from its corners' y, low 16 bits, as the
-// original's word registers saw it.
+// The row range of a face from its corners' y. The original took the low 16
+// bits; a corner beyond +-32,767 (near the camera) would wrap there, so the
+// whole value is used, which is the same for every corner within range.
 struct RowRange {
   int32_t top;
   int32_t bottom;
@@ -23,8 +24,8 @@ struct RowRange {
 bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   const auto [lowest, highest] =
       std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
-  range.top = (Low16(lowest->y) >> 4) + 100;
-  range.bottom = (Low16(highest->y) >> 4) + 100;
+  range.top = (lowest->y >> 4) + 100;
+  range.bottom = (highest->y >> 4) + 100;
   if (range.top < 0) range.top = 0;
   if (range.top >= kScreenRows) return false;
   if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;
@@ -56,10 +57,11 @@ struct RunningDepth {
   uint16_t Whole() const { return static_cast<uint16_t>(value >> 8); }
   void Step(int16_t step) { value = (value + static_cast<uint32_t>(static_cast<int32_t>(step))) & 0xFF'FFFFu; }
   // Across k (negative) clipped pixels: the whole part less (k step) >> 8.
-  // Formed in 32 bits, so the advance is exact however far the span reaches
+  // Formed in 64 bits, so the advance is exact however far the span reaches
   // left of the screen.
   void Advance(int32_t k, int16_t step) {
-    const auto whole = static_cast<uint16_t>(Whole() - static_cast<uint16_t>(static_cast<uint32_t>((k * step) >> 8)));
+    const auto advance = static_cast<uint16_t>(static_cast<uint64_t>((int64_t{k} * step) >> 8));
+    const auto whole = static_cast<uint16_t>(Whole() - advance);
     value = static_cast<uint32_t>(whole) << 8 | (value & 0xFFu);
   }
 };
@@ -109,8 +111,9 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
       const int32_t k = left >> 4;
       n += k;
       if (n <= 0) continue;
-      column = WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
-      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(k * dv)));
+      column =
+          WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(int64_t{k} * du)));
+      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(int64_t{k} * dv)));
       z.Advance(k, step);
     } else {
       if (left >= kRightEdge) continue;

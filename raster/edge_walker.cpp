@@ -54,7 +54,14 @@ uint8_t StartFraction(int16_t q) { return static_cast<uint8_t>((q & 0x0F) << 4);
 
 }  // namespace
 
-void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables) {
+bool NeedsWideWalk(const FaceCornerList& corners) {
+  for (const FacePoint& c : corners) {
+    if (c.x < INT16_MIN || c.x > INT16_MAX || c.y < INT16_MIN || c.y > INT16_MAX) return true;
+  }
+  return false;
+}
+
+void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide) {
   int32_t dy = WrapSub(end.y, start.y);
   if (dy == 0) return;
   EdgeSide* side = &tables.right;
@@ -66,6 +73,8 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
 
   // Negated per-row slopes with 8 fraction bits (16 units of y per row).
   const int32_t sx = TruncatingDivide(SignFilledShift(WrapSub(start.x, end.x), 12), dy);
+  // The same slope of x in full precision, for the wide walk.
+  const int64_t wideSx = TruncatingDivide64(SignFilledShift64(int64_t{start.x} - end.x, 12), dy);
   const int32_t su = TruncatingDivide(SignFilledShift(start.u - end.u, 12), dy);
   const int32_t sv = TruncatingDivide(SignFilledShift(start.v - end.v, 12), dy);
 
@@ -96,7 +105,7 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
   int64_t x = start.x;
   int64_t depth = start.depth;
   if (r0 < 0) {
-    x += TopClipAdvance(stepX, r0);
+    x += wide ? (wideSx * r0) >> 8 : TopClipAdvance(stepX, r0);
     u = Low16(u + TopClipAdvance(stepU, r0));
     v = Low16(v + TopClipAdvance(stepV, r0));
     depth += TopClipAdvance(stepZ, r0);
@@ -107,18 +116,21 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
 
   const int16_t x16 = Low16(x);
   Running runX = Running::Of(x16, StartFraction(x16));
+  // The wide walk: x times 256 with its fraction, in 64 bits.
+  int64_t wideX = x * 256 + static_cast<int64_t>((x & 0x0F) << 4);
   Running runU = Running::Of(u, StartFraction(u));
   Running runV = Running::Of(v, StartFraction(v));
   Running runZ = Running::Of(Low16(depth), kind.depthFraction);
   for (int32_t k = 0; k <= n; ++k) {
     const auto row = static_cast<size_t>(r0 + k);
-    side->x[row] = runX.Integer();
+    side->x[row] = wide ? static_cast<int32_t>(wideX >> 8) : runX.Integer();
     side->depth[row] = runZ.Integer();
     if (kind.storesTexture) {
       side->u[row] = runU.Integer();
       side->v[row] = runV.Integer();
     }
     runX.Subtract(stepX);
+    wideX -= wideSx;
     runU.Subtract(stepU);
     runV.Subtract(stepV);
     runZ.Subtract(stepZ);
@@ -135,18 +147,20 @@ void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& textu
 
 void WalkTexturedQuad(const FaceCornerList& corners, const QuadCornerList& texture, const FaceDepthList& depths,
                       EdgeTables& tables) {
+  const bool wide = NeedsWideWalk(corners);
   for (size_t i = 0; i < 4; ++i) {
     const size_t j = (i + 1) % 4;
     WalkEdge({corners[i].x, corners[i].y, texture[i].u, texture[i].v, depths[i]},
-             {corners[j].x, corners[j].y, texture[j].u, texture[j].v, depths[j]}, kTexturedEdges, tables);
+             {corners[j].x, corners[j].y, texture[j].u, texture[j].v, depths[j]}, kTexturedEdges, tables, wide);
   }
 }
 
 void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables) {
+  const bool wide = NeedsWideWalk(corners);
   for (size_t i = 0; i < 4; ++i) {
     const size_t j = (i + 1) % 4;
     WalkEdge({corners[i].x, corners[i].y, 0, 0, depths[i]}, {corners[j].x, corners[j].y, 0, 0, depths[j]}, kFlatEdges,
-             tables);
+             tables, wide);
   }
 }
 

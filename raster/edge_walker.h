@@ -29,7 +29,13 @@ inline constexpr EdgeWalkKind kOpeningEdges{EdgeWalkKind::SubRow::kRounded, 128,
 inline constexpr EdgeWalkKind kTexturedEdges{EdgeWalkKind::SubRow::kTruncated, 128, true};
 inline constexpr EdgeWalkKind kFlatEdges{EdgeWalkKind::SubRow::kNone, 127, false};
 
-void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables);
+// `wide`: x is walked in full precision (a 32-bit integer part) rather than
+// as the 16-bit integer part the tables' entries had; for quads with a
+// corner beyond +-32,767, where the 16-bit walk would wrap.
+void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide = false);
+
+// Whether any corner lies beyond the 16-bit range in x or y.
+bool NeedsWideWalk(const FaceCornerList& corners);
 
 // The opening scene's lettered quad: 16-bit corners, depth 0.
 void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& texture, EdgeTables& tables);

@@ -20,6 +20,18 @@ constexpr int32_t SignFilledShift(int32_t t, unsigned n) {
   return static_cast<int32_t>(shifted | fill);
 }
 
+// The same in 64 bits, for quantities that do not fit 32 once shifted.
+constexpr int64_t SignFilledShift64(int64_t t, unsigned n) {
+  const uint64_t shifted = static_cast<uint64_t>(t) << n;
+  const uint64_t fill = t < 0 ? (uint64_t{1} << n) - 1 : 0u;
+  return static_cast<int64_t>(shifted | fill);
+}
+
+constexpr int64_t TruncatingDivide64(int64_t a, int64_t b) {
+  assert(b > 0);
+  return a / b;
+}
+
 // Signed 32-bit division truncating toward zero. Divisors are positive
 // wherever the rasterizer divides.
 constexpr int32_t TruncatingDivide(int32_t a, int32_t b) {

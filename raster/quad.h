@@ -37,9 +37,12 @@ using QuadCornerList = std::array<TexturePoint, 4>;
 using FaceDepthList = std::array<int32_t, 4>;
 
 // One side's tables, indexed by screen row 0-200. Nothing clears them: an
-// entry keeps its value until an edge writes that row again.
+// entry keeps its value until an edge writes that row again. The x entries
+// hold 16-bit values for every quad whose corners lie within +-32,767; they
+// are 32 bits wide for the model's faces that reach far beyond the screen
+// (a corner near the camera), which the 16-bit entries would wrap.
 struct EdgeSide {
-  std::array<int16_t, kTableRows> x{};
+  std::array<int32_t, kTableRows> x{};
   std::array<int16_t, kTableRows> u{};
   std::array<int16_t, kTableRows> v{};
   std::array<int16_t, kTableRows> depth{};

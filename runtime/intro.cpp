@@ -23,12 +23,14 @@ Intro::Intro(platform::Pc& pc)
     : frameClock(pc),
       cameraScript(camera, frameClock.state, sequence.QuadCorners),
       openingFrame(pc, frameClock.state, camera, sequence.QuadCorners, sequence.EdgeTables),
+      modelScene(pc, frameClock.state, palette, sequence.QuadCorners, sequence.EdgeTables),
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
   frameClock.PhaseHandlerTable[0] = [this] { cameraScript.CameraPhase0(); };
   frameClock.PhaseHandlerTable[1] = [this] { cameraScript.CameraPhase1(); };
   frameClock.PhaseHandlerTable[2] = [this] { cameraScript.CameraPhase2(); };
+  frameClock.PhaseHandlerTable[3] = [this] { modelScene.StepModelScript(); };
 }
 
 void Intro::Main() {

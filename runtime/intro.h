@@ -15,6 +15,7 @@
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
+#include "scenes/model/model_scene.h"
 #include "scenes/opening/camera.h"
 #include "scenes/opening/opening_frame.h"
 
@@ -66,7 +67,9 @@ class Intro {
   std::span<uint8_t, kBlockBytes> FrameBuffer() {
     return pc_.Memory(runtime.FrameBufferSegment, kBlockBytes).first<kBlockBytes>();
   }
-  std::span<uint8_t> DepthBuffer() { return pc_.Memory(runtime.DepthBufferSegment, kDepthBufferBytes); }
+  std::span<uint8_t, kDepthBufferBytes> DepthBuffer() {
+    return pc_.Memory(runtime.DepthBufferSegment, kDepthBufferBytes).first<kDepthBufferBytes>();
+  }
 
   RuntimeState runtime;
   PaletteToolkit palette;
@@ -75,6 +78,7 @@ class Intro {
   scenes::opening::CameraState camera;
   scenes::opening::CameraScript cameraScript;
   scenes::opening::OpeningFrame openingFrame;
+  scenes::model::ModelScene modelScene;
   audio::synth::Synthesizer synthesizer;
   audio::player::Player player;
 

@@ -35,8 +35,10 @@ void Intro::RunSceneSequence() {
   }
 
   // The next tick hands the timeline from the opening camera to the model
-  // scene's script. The model and closing scenes follow here as they land.
+  // scene's script.
   frameClock.state.ModelSceneStarted = 1;
+  if (modelScene.RunModelScene({WorkBuffer(), FrameBuffer(), DepthBuffer()}) == scenes::model::kEndedByEsc) return;
+  // The closing scene follows here when it lands.
 }
 
 }  // namespace ironbars::runtime

@@ -69,7 +69,10 @@ struct ModelState {
   SceneCamera camera;
   uint16_t ScriptStep = 0;
   uint8_t SceneEndFlag = 0;
-  uint8_t EyeColour = 3;
+  // The colour bytes of the two eye faces; the first is EyeColour.
+  std::array<uint8_t, 2> EyeColours{3, 3};
+  uint8_t RetreatUnderway = 0;
+  uint8_t FirstStride = 1;
 
   std::array<ModelVertex, kFigureVertexCount> FigureVertices{};
   std::array<ModelVertex, kWorldVertexCount> WorldVertices{};

@@ -20,11 +20,13 @@ EdgeTables Sentinel() {
   return t;
 }
 
-std::vector<int> Rows(const std::array<int16_t, kTableRows>& table, int first, int last) {
+template <typename T>
+std::vector<int> Rows(const std::array<T, kTableRows>& table, int first, int last) {
   return std::vector<int>(table.begin() + first, table.begin() + last + 1);
 }
 
-std::vector<int> WrittenRows(const std::array<int16_t, kTableRows>& table) {
+template <typename T>
+std::vector<int> WrittenRows(const std::array<T, kTableRows>& table) {
   std::vector<int> rows;
   for (int r = 0; r < kTableRows; ++r) {
     if (table[static_cast<size_t>(r)] != kUntouched) rows.push_back(r);
@@ -134,6 +136,43 @@ TEST(WalkOpeningQuad, AClockwiseQuadFillsBothSidesAndRowsNoEdgeReachesKeepTheirE
   // corner 0 (v 0, plus the rounded sub-row correction) down.
   EXPECT_EQ(t.left.v[90], 1);
   EXPECT_GT(t.left.v[110], 500);
+}
+
+// The wide walk, for model faces with a corner far beyond the screen: it
+// records x in full, where the 16-bit walk would wrap, and draws nothing
+// different for an edge that the 16-bit walk records faithfully.
+TEST(WalkEdge, TheWideWalkRecordsCornersBeyondSixteenBits) {
+  EdgeTables t = Sentinel();
+  // From 200,000 sixteenths right of the centre at row 96 to the centre at
+  // row 104: 25,000 sixteenths per row.
+  WalkEdge({200'000, -64, 0, 0, 100}, {0, 64, 0, 0, 100}, kFlatEdges, t, true);
+  EXPECT_EQ(WrittenRows(t.right.x), (std::vector<int>{96, 97, 98, 99, 100, 101, 102, 103, 104}));
+  EXPECT_EQ(t.right.x[96], 200'000);
+  EXPECT_EQ(t.right.x[100], 100'000);
+  EXPECT_EQ(t.right.x[104], 0);
+}
+
+TEST(WalkEdge, TheWideWalkMatchesTheNarrowOneWithinRange) {
+  for (const auto& [start, end] :
+       std::vector<std::pair<EdgePoint, EdgePoint>>{{kTop, kBottom},
+                                                    {{-3000, -1700, 16, 1088, 40}, {2900, 1900, 2048, 1648, 900}},
+                                                    {{12'000, -3000, 5, 7, -20}, {-12'000, 600, 300, 90, 3000}}}) {
+    for (const EdgeWalkKind& kind : {kTexturedEdges, kFlatEdges}) {
+      EdgeTables narrow = Sentinel();
+      EdgeTables wide = Sentinel();
+      WalkEdge(start, end, kind, narrow, false);
+      WalkEdge(start, end, kind, wide, true);
+      EXPECT_EQ(narrow.right.x, wide.right.x);
+      EXPECT_EQ(narrow.right.u, wide.right.u);
+      EXPECT_EQ(narrow.right.depth, wide.right.depth);
+    }
+  }
+}
+
+TEST(WalkTexturedQuad, WalksWideOnlyForCornersBeyondSixteenBits) {
+  EXPECT_FALSE(NeedsWideWalk({{{-32'767, 0}, {32'767, 0}, {0, 32'767}, {0, -32'768}}}));
+  EXPECT_TRUE(NeedsWideWalk({{{-32'769, 0}, {0, 0}, {0, 16}, {0, 32}}}));
+  EXPECT_TRUE(NeedsWideWalk({{{0, 0}, {0, 40'000}, {0, 16}, {0, 32}}}));
 }
 
 }  // namespace

@@ -47,18 +47,53 @@ TEST(IntroRun, WholeSequenceEndsNormallyAndGivesTheMachineBack) {
   EXPECT_EQ(run.intro.frameClock.state.ModelSceneStarted, 1);
   EXPECT_EQ(run.intro.frameClock.state.FrameTimerClocks, 17'024);
   EXPECT_EQ(run.intro.frameClock.state.TickReload, 33'916);
+}
 
-  // The camera script ends the opening after about 744 ticks, two frames
-  // each; then come the 45 interlude frames.
+// The machine times at which the timeline's phase changes, tick by tick.
+struct Stages {
+  MachineTime openingEnd = 0;  // the camera sets the countdown to -1
+  MachineTime modelStart = 0;  // the first call of the model script
+  MachineTime modelEnd = 0;    // the script's last step
+  uint32_t modelTicks = 0;
+};
+
+TEST(IntroRun, TheStagesLastAsTheirScriptsSay) {
+  Program run;
+  Stages stages;
+  {
+    auto& table = run.intro.frameClock.PhaseHandlerTable;
+    auto phase2 = table[2];
+    table[2] = [&] {
+      phase2();
+      if (stages.openingEnd == 0 && run.intro.frameClock.state.FrameCountdown < 0) stages.openingEnd = run.pc.Now();
+    };
+    auto phase3 = table[3];
+    table[3] = [&] {
+      if (stages.modelStart == 0) stages.modelStart = run.pc.Now();
+      ++stages.modelTicks;
+      phase3();
+      if (run.intro.modelScene.state.SceneEndFlag != 0 && stages.modelEnd == 0) stages.modelEnd = run.pc.Now();
+    };
+  }
+  EXPECT_EQ(run.Go(), kExitNormal);
+  const double tick = 33'916.0;
+  // The camera ends the opening after about 744 ticks; 45 interlude frames
+  // (about 22 ticks) later the model script starts and runs 1,753 ticks.
+  EXPECT_NEAR(static_cast<double>(stages.openingEnd) / tick, 744, 6);
+  EXPECT_NEAR(static_cast<double>(stages.modelStart - stages.openingEnd) / tick, 45 / 70.086 * 35.18, 2);
+  EXPECT_EQ(stages.modelTicks, 1753u);
+  EXPECT_EQ(stages.modelEnd - stages.modelStart, 1752u * 33'916);
+  EXPECT_EQ(run.intro.frameClock.state.TimelinePhase, 4);
+  // The interlude added no noise; every opening frame did.
   const auto& shown = run.display.shown();
-  ASSERT_GT(shown.size(), 2u + 45u);
-  const size_t openingFrames = shown.size() - 2 - 45;
-  EXPECT_NEAR(static_cast<double>(openingFrames) / 2, 744, 6);
-  const double seconds = static_cast<double>(shown.back().time) / platform::kPitInputHz;
-  EXPECT_NEAR(seconds, 21.2 + 47 / 70.086, 0.5);
-  // Every opening frame added noise (+5 each) and no interlude frame did.
-  EXPECT_EQ(run.intro.openingFrame.state.NoisePhase,
-            static_cast<uint16_t>(scenes::opening::kNoisePhaseAtLoad + 5 * openingFrames));
+  const auto openingFrames = static_cast<size_t>(
+      std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.time <= stages.openingEnd; }));
+  EXPECT_NEAR(static_cast<double>(run.intro.openingFrame.state.NoisePhase),
+              static_cast<double>(scenes::opening::kNoisePhaseAtLoad + 5 * (openingFrames - 2)), 10);
+  // The model scene presents one frame per display period.
+  const auto modelFrames = static_cast<size_t>(
+      std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.time > stages.modelStart; }));
+  EXPECT_NEAR(static_cast<double>(modelFrames), 1752 * tick / 17'024.5, 4);
 }
 
 TEST(IntroRun, EveryFrameAfterTheUploadShowsTheStartupPalette) {
@@ -73,14 +108,23 @@ TEST(IntroRun, EveryFrameAfterTheUploadShowsTheStartupPalette) {
   while (first < shown.size() && shown[first].dac != expected) ++first;
   ASSERT_LT(first, shown.size());
   EXPECT_LE(first, 3u) << "the palette is uploaded right after the frame clock's calibration";
-  for (size_t i = first; i < shown.size(); ++i) ASSERT_EQ(shown[i].dac, expected) << "frame " << i;
+  // Until the model scene uploads its own.
+  size_t last = first;
+  while (last < shown.size() && shown[last].dac == expected) ++last;
+  EXPECT_GT(last - first, 1400u) << "the opening and the interlude";
+  for (size_t i = last; i < shown.size(); ++i) ASSERT_NE(shown[i].dac, expected) << "frame " << i;
 }
 
 TEST(IntroRun, FrameBufferIsFilledWithColourOneAtStartUp) {
   Program run;
+  bool filled = false;
+  // Picture 1 is a calibration frame: start-up has filled the buffer by then.
+  run.display.At(1, [&] {
+    const auto frame = run.intro.FrameBuffer();
+    filled = std::all_of(frame.begin(), frame.begin() + 64'000, [](uint8_t b) { return b == 1; });
+  });
   run.Go();
-  const auto frame = run.intro.FrameBuffer();
-  EXPECT_TRUE(std::all_of(frame.begin(), frame.begin() + 64'000, [](uint8_t b) { return b == 1; }));
+  EXPECT_TRUE(filled);
 }
 
 struct MemoryCase {
@@ -233,9 +277,10 @@ TEST(IntroMusic, TheNoiseStartsFromTheSynthesizersAccumulators) {
   withCard.Go();
   Program withoutCard;
   withoutCard.Go();
-  const size_t frames = std::min(withCard.display.shown().size(), withoutCard.display.shown().size()) - 47;
-  EXPECT_EQ(withCard.intro.openingFrame.state.NoisePhase, static_cast<uint16_t>(57'419 + 5 * frames));
-  EXPECT_EQ(withoutCard.intro.openingFrame.state.NoisePhase, static_cast<uint16_t>(8'224 + 5 * frames));
+  // Both add noise on the same frames: the difference stays that of the start.
+  EXPECT_EQ(static_cast<uint16_t>(withCard.intro.openingFrame.state.NoisePhase -
+                                  withoutCard.intro.openingFrame.state.NoisePhase),
+            static_cast<uint16_t>(57'419 - 8'224));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "scenes/model/face_pipeline.h"
+
+#include "platform/bits.h"
+#include "raster/edge_walker.h"
+
+namespace ironbars::scenes::model {
+
+namespace {
+
+int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// Whole pixels, toward minus infinity.
+int32_t SnapToPixel(int32_t sixteenths) {
+  return static_cast<int32_t>(static_cast<uint32_t>(sixteenths) & ~uint32_t{0x0F});
+}
+
+}  // namespace
+
+int32_t Winding(const raster::FaceCornerList& c) {
+  const int64_t a = ((int64_t{c[0].x} - c[1].x) * (int64_t{c[2].y} - c[1].y)) >> 8;
+  const int64_t b = ((int64_t{c[0].y} - c[1].y) * (int64_t{c[2].x} - c[1].x)) >> 8;
+  return WrapSub(Low32(a), Low32(b));
+}
+
+void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                    raster::EdgeTables& tables, const ModelTargets& targets) {
+  // The rasterizer's corner k is the face's stored corner 3 - k; texture
+  // pair k goes with rasterizer corner k.
+  for (const TexturedFace& face : TexturedFaceList) {
+    const TexturePattern& pattern = TexturePatterns[static_cast<size_t>(face.pattern - 1)];
+    bool near = false;
+    for (size_t j = 0; j < 4 && !near; ++j) {
+      const ProjectedVertex& p = state.ProjectedVertices[face.corners[j]];
+      if (p.depth <= kNearestDepth) {
+        near = true;
+        break;
+      }
+      handOver.FaceCorners[3 - j] = {p.sx, p.sy};
+      handOver.FaceDepths[3 - j] = p.depth >> 4;
+      quadCorners[j] = {static_cast<int16_t>(16 * pattern[j].u), static_cast<int16_t>(16 * pattern[j].v)};
+    }
+    if (near || Winding(handOver.FaceCorners) >= 0) continue;
+    raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables);
+    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables);
+  }
+  for (size_t f = 0; f < FlatFaceList.size(); ++f) {
+    const FlatFace& face = FlatFaceList[f];
+    handOver.FaceColour = f == kEyeFaces[0]   ? state.EyeColours[0]
+                          : f == kEyeFaces[1] ? state.EyeColours[1]
+                                              : face.colour;
+    bool near = false;
+    for (size_t j = 0; j < 4; ++j) {
+      const ProjectedVertex& p = state.ProjectedVertices[face.corners[j]];
+      if (p.depth <= kNearestDepth) {
+        near = true;
+        break;
+      }
+      handOver.FaceCorners[3 - j] = {SnapToPixel(p.sx), SnapToPixel(p.sy)};
+      handOver.FaceDepths[3 - j] = p.depth >> 4;
+    }
+    if (near || Winding(handOver.FaceCorners) >= 0) continue;
+    raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables);
+    raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour);
+  }
+}
+
+}  // namespace ironbars::scenes::model

@@ -1,0 +1,48 @@
+#include "scenes/model/model_scene.h"
+
+#include <algorithm>
+
+#include "assets/lettering_texture.h"
+#include "platform/ports.h"
+#include "scenes/model/animation_script.h"
+#include "scenes/model/model_setup.h"
+#include "scenes/model/projection.h"
+#include "scenes/model/skeleton.h"
+
+namespace ironbars::scenes::model {
+
+void ModelScene::StepModelScript() { model::StepModelScript(state, clock_); }
+
+void ModelScene::PresentModelFrame(const SceneBuffers& buffers) {
+  // Each frame is drawn on a depth buffer holding only the far value. The
+  // second half's rows start at offset 64,000 and wrap round to 0, so the
+  // whole block is set rather than the first 64,000 bytes of each half.
+  std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
+  // No wait for the retrace: the frame rate is whatever the pipeline makes.
+  pc_.CopyToScreen(buffers.frame.first<platform::kScreenBytes>());
+}
+
+uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
+  // The palette first: the texture then takes over the whole work buffer.
+  const auto palette = buffers.work.first<runtime::kPaletteBytes>();
+  BuildModelPalette(palette_, palette);
+  runtime::UploadPalette(pc_, palette);
+  BuildModelTexture(assets::LetteringTexture, buffers.work);
+  std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
+
+  const ModelTargets targets{buffers.work, buffers.frame, buffers.depth};
+  while (true) {
+    PoseFigure(state);
+    // One snapshot of the angles per frame: their whole parts.
+    const auto yaw = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(state.camera.CameraYaw >> 8)));
+    const auto pitch =
+        static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(state.camera.CameraPitch >> 8)));
+    ProjectVertices(state, yaw, pitch);
+    DrawModelFaces(state, handOver, quadCorners_, tables_, targets);
+    PresentModelFrame(buffers);
+    if (state.SceneEndFlag != 0) return kEndedByScript;
+    if (pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape) return kEndedByEsc;
+  }
+}
+
+}  // namespace ironbars::scenes::model
