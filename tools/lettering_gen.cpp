@@ -94,7 +94,7 @@ int ValueNoise(int x, int y, int cell, uint32_t seed) {
 
 // The model scene's 64x64 tile at columns 159-222, rows 40-103, in the model
 // palette's colours: 64-95 browns, 96-112 olive to grey, 113-127 light
-// lavender greys, 32 a very dark green, 0 black. Each 32x32 quarter becomes
+// lavender greys, 32 a very dark green. Each 32x32 quarter becomes
 // one 128x128 quarter of the model texture.
 void DrawModelTile(LetteringPicture& picture) {
   constexpr int kLeft = 159;
@@ -131,7 +131,7 @@ void DrawModelTile(LetteringPicture& picture) {
         const int v = (2 * ValueNoise(qx, qy, 8, 41) + ValueNoise(qx, qy, 4, 43) + ValueNoise(qx, qy, 2, 47)) / 4;
         colour = 98 + std::clamp((v - 48) * 15 / 160, 0, 14);
         if (v < 70) colour = 32;
-        if (Hash(qx, qy, 53) % 400u == 0) colour = 0;
+        if (Hash(qx, qy, 53) % 400u == 0) colour = 32;  // a dark pit
       } else {
         // Grey stone with a brown patch of rough outline.
         const int v = (2 * ValueNoise(qx, qy, 8, 61) + ValueNoise(qx, qy, 4, 67) + ValueNoise(qx, qy, 2, 71)) / 4;
@@ -140,7 +140,7 @@ void DrawModelTile(LetteringPicture& picture) {
         const int dy = qy - 15;
         const int inside = dx * dx * 49 + dy * dy * 100 + (ValueNoise(qx, qy, 4, 73) - 128) * 20;
         if (inside < 49 * 100) colour = 74 + v * 9 / 256;
-        if (Hash(qx, qy, 79) % 400u == 0) colour = 0;
+        if (Hash(qx, qy, 79) % 400u == 0) colour = 113;  // a dark pit
       }
       put(x, y, colour);
     }
