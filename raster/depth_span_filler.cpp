@@ -42,11 +42,11 @@ uint16_t StartPosition(int16_t coordinate) {
 // A step that does not fit 16 bits (a face seen nearly edge-on, or a short
 // row across a large depth change) is held at the largest that does, so the
 // depth keeps its direction; the division never fails since n >= 1.
-int16_t DepthStep(int16_t zl, int16_t zr, int32_t n) {
+int16_t DepthStep(int16_t zl, int16_t zr, int64_t n) {
   const int16_t dz = WrapSub(zr, zl);
   if (dz == 0) return 0;
-  const int32_t step = TruncatingDivide(SignFilledShift(dz, 8), n);
-  return static_cast<int16_t>(std::clamp<int32_t>(step, INT16_MIN, INT16_MAX));
+  const int64_t step = TruncatingDivide64(SignFilledShift(dz, 8), n);
+  return static_cast<int16_t>(std::clamp<int64_t>(step, INT16_MIN, INT16_MAX));
 }
 
 // The running depth: a 16-bit whole part above a fraction byte, 24 bits.
@@ -59,8 +59,8 @@ struct RunningDepth {
   // Across k (negative) clipped pixels: the whole part less (k step) >> 8.
   // Formed in 64 bits, so the advance is exact however far the span reaches
   // left of the screen.
-  void Advance(int32_t k, int16_t step) {
-    const auto advance = static_cast<uint16_t>(static_cast<uint64_t>((int64_t{k} * step) >> 8));
+  void Advance(int64_t k, int16_t step) {
+    const auto advance = static_cast<uint16_t>(static_cast<uint64_t>((k * step) >> 8));
     const auto whole = static_cast<uint16_t>(Whole() - advance);
     value = static_cast<uint32_t>(whole) << 8 | (value & 0xFFu);
   }
@@ -89,31 +89,32 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    const int32_t xl = tables.left.x[row];
-    const int32_t xr = tables.right.x[row];
-    const int32_t w = xr - xl;
+    // 64-bit: a far corner's entries can lie almost 2^31 apart.
+    const int64_t xl = tables.left.x[row];
+    const int64_t xr = tables.right.x[row];
+    const int64_t w = xr - xl;
     if (w <= 0) continue;
-    const int16_t du = Low16(TruncatingDivide(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
-    const int16_t dv = Low16(TruncatingDivide(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
-    int32_t n = (xr >> 4) - (xl >> 4);
+    const int16_t du = Low16(TruncatingDivide64(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
+    const int16_t dv = Low16(TruncatingDivide64(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
+    int64_t n = (xr >> 4) - (xl >> 4);
     if (n <= 0) continue;
     const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
 
     uint16_t column = StartPosition(tables.left.u[row]);
     uint16_t line = StartPosition(tables.left.v[row]);
     RunningDepth z(tables.left.depth[row]);
-    const int32_t left = xl + kLeftEdge;
-    const int32_t f = (left & 0x0F) - 8;
+    const int64_t left = xl + kLeftEdge;
+    const auto f = static_cast<int32_t>(left & 0x0F) - 8;
     // A sixteenth of the way to the pixel centre: shifted by 8, not 4.
     const auto correction = [f](int16_t d) { return static_cast<uint16_t>(Low16((f * d) >> 8)); };
-    int32_t x = 0;
+    int64_t x = 0;
     if (left < 0) {
-      const int32_t k = left >> 4;
+      const int64_t k = left >> 4;
       n += k;
       if (n <= 0) continue;
       column =
-          WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(int64_t{k} * du)));
-      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(int64_t{k} * dv)));
+          WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
+      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(k * dv)));
       z.Advance(k, step);
     } else {
       if (left >= kRightEdge) continue;
@@ -121,11 +122,11 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
       column = WrapSub<uint16_t>(column, correction(du));
       line = WrapSub<uint16_t>(line, correction(dv));
     }
-    if (const int32_t e = (xr >> 4) - 160; e >= 0) n -= e;
+    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
 
     size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
-    size_t entry = DepthOffset(r, x);
-    for (int32_t i = 0; i < n; ++i) {
+    size_t entry = DepthOffset(r, static_cast<int32_t>(x));
+    for (int64_t i = 0; i < n; ++i) {
       if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
         WriteDepth(depthBuffer, entry, z.Whole());
         target[pixel] = texture[static_cast<size_t>(line >> 8) * 256 + (column >> 8)];
@@ -145,16 +146,16 @@ void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    const int32_t xl = tables.left.x[row];
-    const int32_t xr = tables.right.x[row];
-    int32_t n = (xr >> 4) - (xl >> 4);
+    const int64_t xl = tables.left.x[row];
+    const int64_t xr = tables.right.x[row];
+    int64_t n = (xr >> 4) - (xl >> 4);
     if (n <= 0) continue;
     const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
     RunningDepth z(tables.left.depth[row]);
-    const int32_t left = xl + kLeftEdge;
-    int32_t x = 0;
+    const int64_t left = xl + kLeftEdge;
+    int64_t x = 0;
     if (left < 0) {
-      const int32_t k = left >> 4;
+      const int64_t k = left >> 4;
       n += k;
       if (n <= 0) continue;
       z.Advance(k, step);
@@ -162,13 +163,13 @@ void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_
       if (left >= kRightEdge) continue;
       x = left >> 4;
     }
-    if (const int32_t e = (xr >> 4) - 160; e >= 0) n -= e;
+    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
 
     // n + 1 pixels: the span includes its right end, which at the screen's
     // edge is column 0 of the next row (past the picture on row 199).
     size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
-    size_t entry = DepthOffset(r, x);
-    for (int32_t i = 0; i <= n; ++i) {
+    size_t entry = DepthOffset(r, static_cast<int32_t>(x));
+    for (int64_t i = 0; i <= n; ++i) {
       if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
         WriteDepth(depthBuffer, entry, z.Whole());
         target[pixel] = colour;

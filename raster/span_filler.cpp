@@ -37,23 +37,25 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
 
   for (int32_t r = top; r < bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    const int32_t xl = tables.left.x[row];
-    const int32_t xr = tables.right.x[row];
-    const int32_t w = xr - xl;
+    // 64-bit: rows this quad's edges did not reach keep whatever an earlier
+    // (possibly far-reaching) quad left in the tables.
+    const int64_t xl = tables.left.x[row];
+    const int64_t xr = tables.right.x[row];
+    const int64_t w = xr - xl;
     if (w <= 0) continue;
     // Texels per pixel, 8.8, kept to 16 bits.
-    const int16_t du = Low16(TruncatingDivide(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
-    const int16_t dv = Low16(TruncatingDivide(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
-    int32_t n = (xr >> 4) - (xl >> 4);
+    const int16_t du = Low16(TruncatingDivide64(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
+    const int16_t dv = Low16(TruncatingDivide64(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
+    int64_t n = (xr >> 4) - (xl >> 4);
     if (n <= 0) continue;
 
     uint16_t column = StartPosition(tables.left.u[row]);
     uint16_t line = StartPosition(tables.left.v[row]);
-    const int32_t left = xl + kHalfWidthSixteenths;
-    const int32_t f = (left & 0x0F) - 8;
-    int32_t x = 0;
+    const int64_t left = xl + kHalfWidthSixteenths;
+    const auto f = static_cast<int32_t>(left & 0x0F) - 8;
+    int64_t x = 0;
     if (left < 0) {
-      const int32_t k = left >> 4;  // minus the pixels left of column 0
+      const int64_t k = left >> 4;  // minus the pixels left of column 0
       n += k;
       if (n <= 0) continue;
       column = WrapSub<uint16_t>(column, static_cast<uint16_t>(CentreCorrection(f, du)));
@@ -69,7 +71,7 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
     if (xr - kHalfWidthSixteenths >= 0) n -= (xr - kHalfWidthSixteenths) >> 4;
 
     uint8_t* pixel = target.data() + row * kScreenWidth + static_cast<size_t>(x);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
       const uint8_t texel = texture[static_cast<size_t>(line >> 8) * 256 + (column >> 8)];
       if (texel != 0) pixel[i] = texel;
       column = WrapAdd<uint16_t>(column, static_cast<uint16_t>(du));

@@ -203,6 +203,18 @@ TEST(IntroEsc, EscIsTestedOnlyAfterTheCountdownSoTheLastFrameIgnoresIt) {
   EXPECT_EQ(earlier.intro.frameClock.state.ModelSceneStarted, 0) << "one tick earlier, Esc is acted on";
 }
 
+TEST(IntroEsc, EscDuringTheModelSceneGoesStraightToShutdown) {
+  Program run;
+  run.pc.ScheduleKey(30 * platform::kPitInputHz, platform::kScanEscape);
+  EXPECT_EQ(run.Go(), kExitNormal);
+  EXPECT_EQ(run.console.text(), StartText() + ExitText());
+  EXPECT_EQ(run.intro.modelScene.state.SceneEndFlag, 0);
+  EXPECT_EQ(run.intro.frameClock.state.TimelinePhase, 3) << "the model scene was running";
+  EXPECT_GT(run.intro.modelScene.state.camera.CameraPitch, 190 * 256) << "its camera tilting up";
+  const MachineTime last = run.display.shown().back().time;
+  EXPECT_LT(last, 30 * platform::kPitInputHz + 2 * 17'025) << "one more frame at most";
+}
+
 TEST(IntroShutdown, AHostRequestTakesTheShutdownPathAtOnce) {
   Program run;
   run.display.At(100, [&] { run.pc.RequestShutdown(); });
