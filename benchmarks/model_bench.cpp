@@ -1,0 +1,53 @@
+// Speed of one model-scene frame (pose, project, draw, reset the depth
+// buffer and copy the picture) at three moments of the script.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "assets/lettering_texture.h"
+#include "scenes/model/animation_script.h"
+#include "scenes/model/face_pipeline.h"
+#include "scenes/model/model_setup.h"
+#include "scenes/model/projection.h"
+#include "scenes/model/skeleton.h"
+
+namespace {
+
+using namespace ironbars;
+using namespace ironbars::scenes::model;
+
+void BM_ModelFrame(benchmark::State& bench) {
+  ModelState state;
+  runtime::FrameClockState clock;
+  clock.TimelinePhase = 3;
+  for (int64_t call = 0; call < bench.range(0); ++call) {
+    --clock.FrameCountdown;
+    StepModelScript(state, clock);
+  }
+  std::vector<uint8_t> texture(raster::kBlockBytes);
+  BuildModelTexture(assets::LetteringTexture, std::span<uint8_t, raster::kBlockBytes>(texture));
+  std::vector<uint8_t> frame(raster::kBlockBytes, 1);
+  std::vector<uint8_t> depth(raster::kDepthBufferBytes, 0xFF);
+  std::vector<uint8_t> screen(64'000);
+  const ModelTargets targets{std::span<const uint8_t, raster::kBlockBytes>(texture),
+                             std::span<uint8_t, raster::kBlockBytes>(frame),
+                             std::span<uint8_t, raster::kDepthBufferBytes>(depth)};
+  FaceHandOver handOver;
+  raster::QuadCornerList quad{};
+  raster::EdgeTables tables;
+  for (auto _ : bench) {
+    PoseFigure(state);
+    ProjectVertices(state, static_cast<int16_t>(state.camera.CameraYaw >> 8),
+                    static_cast<int16_t>(state.camera.CameraPitch >> 8));
+    DrawModelFaces(state, handOver, quad, tables, targets);
+    std::memset(depth.data(), 0xFF, depth.size());
+    std::memcpy(screen.data(), frame.data(), screen.size());
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+// Call 1: looking down at the lower ground; 800: flying through the
+// doorway; 1300: turned to the figure in the back room as it walks.
+BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
