@@ -1,6 +1,7 @@
 #include "host/asset_export.h"
 
 #include "assets/lettering_texture.h"
+#include "assets/logo_picture.h"
 #include "host/png.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
@@ -22,6 +23,14 @@ std::vector<BuiltInPicture> BuiltInPictures() {
   scenes::model::BuildModelTexture(assets::LetteringTexture,
                                    std::span<uint8_t, scenes::model::kTextureBytes>(model.pixels));
   pictures.push_back(std::move(model));
+
+  // The logo through the closing greys: entry k is 63 - 4k, 0 white.
+  BuiltInPicture logo{"logo.png", 320, 38, {}, {}};
+  logo.pixels.assign(assets::LogoPicture.begin(), assets::LogoPicture.end());
+  for (size_t k = 0; k < 12; ++k) {
+    for (size_t c = 0; c < 3; ++c) logo.dac[3 * k + c] = static_cast<uint8_t>(63 - 4 * k);
+  }
+  pictures.push_back(std::move(logo));
   return pictures;
 }
 

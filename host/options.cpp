@@ -207,7 +207,8 @@ Options:
   --frames DIR           offline: write every picture shown as an indexed PNG
                          DIR/frame-000000.png, ... (replaces earlier frames)
   --export-assets DIR    write the built-in pictures as indexed PNG files
-                         (lettering.png, model-texture.png) into DIR and exit
+                         (lettering.png, model-texture.png, logo.png) into DIR
+                         and exit
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
   --wav FILE             offline: write the card's output as a 16-bit stereo
                          44,100 Hz WAV file

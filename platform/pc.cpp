@@ -422,6 +422,15 @@ void Pc::CopyToScreen(std::span<const uint8_t> bytes) {
   copiedInPeriod_ = true;
 }
 
+void Pc::ReadScreen(uint32_t offset, std::span<uint8_t> bytes) {
+  BeginOperation();
+  const auto memory = vga_.Memory();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const size_t at = offset + i;
+    bytes[i] = at < memory.size() ? memory[at] : 0;
+  }
+}
+
 void Pc::WriteScreen(uint32_t offset, std::span<const uint8_t> bytes) {
   BeginOperation();
   vga_.WriteMemory(offset, bytes);

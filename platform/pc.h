@@ -167,6 +167,9 @@ class Pc {
   void CopyToScreen(std::span<const uint8_t> bytes);
   std::span<const uint8_t, kVideoWindowBytes> ScreenMemory() const { return vga_.Memory(); }
   void WriteScreen(uint32_t offset, std::span<const uint8_t> bytes);
+  // Reads screen memory from `offset` into `bytes` (the off-screen bytes of
+  // the 64 KiB window read as 0).
+  void ReadScreen(uint32_t offset, std::span<uint8_t> bytes);
 
   // --- DOS -------------------------------------------------------------
   bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);

@@ -24,6 +24,7 @@ Intro::Intro(platform::Pc& pc)
       cameraScript(camera, frameClock.state, sequence.QuadCorners),
       openingFrame(pc, frameClock.state, camera, sequence.QuadCorners, sequence.EdgeTables),
       modelScene(pc, frameClock.state, palette, sequence.QuadCorners, sequence.EdgeTables),
+      closingScene(pc),
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {

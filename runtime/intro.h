@@ -15,6 +15,7 @@
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
+#include "scenes/closing/closing_scene.h"
 #include "scenes/model/model_scene.h"
 #include "scenes/opening/camera.h"
 #include "scenes/opening/opening_frame.h"
@@ -79,6 +80,7 @@ class Intro {
   scenes::opening::CameraScript cameraScript;
   scenes::opening::OpeningFrame openingFrame;
   scenes::model::ModelScene modelScene;
+  scenes::closing::ClosingScene closingScene;
   audio::synth::Synthesizer synthesizer;
   audio::player::Player player;
 

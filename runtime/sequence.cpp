@@ -38,7 +38,8 @@ void Intro::RunSceneSequence() {
   // scene's script.
   frameClock.state.ModelSceneStarted = 1;
   if (modelScene.RunModelScene({WorkBuffer(), FrameBuffer(), DepthBuffer()}) == scenes::model::kEndedByEsc) return;
-  // The closing scene follows here when it lands.
+  // No key is read from here on: the presentation runs to its end.
+  closingScene.RunClosingScene(WorkBuffer());
 }
 
 }  // namespace ironbars::runtime

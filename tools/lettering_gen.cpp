@@ -147,11 +147,17 @@ void DrawModelTile(LetteringPicture& picture) {
   }
 }
 
-}  // namespace
-
-DrawnLettering DrawLettering(std::string_view description) {
+struct Description {
   std::map<std::string, Glyph> glyphs;
-  std::vector<LineLayout> lines;
+  std::vector<LineLayout> lines;   // the texture's lines
+  std::optional<LineLayout> logo;  // the line named "logo"
+  std::string error;
+};
+
+Description Parse(std::string_view description) {
+  Description d;
+  std::map<std::string, Glyph>& glyphs = d.glyphs;
+  std::vector<LineLayout>& lines = d.lines;
 
   std::vector<std::string> source;
   {
@@ -160,7 +166,9 @@ DrawnLettering DrawLettering(std::string_view description) {
     while (std::getline(in, line)) source.push_back(line);
   }
   const auto fail = [](size_t number, const std::string& what) {
-    return DrawnLettering{std::nullopt, "line " + std::to_string(number) + ": " + what};
+    Description failed;
+    failed.error = "line " + std::to_string(number) + ": " + what;
+    return failed;
   };
 
   for (size_t i = 0; i < source.size(); ++i) {
@@ -201,19 +209,48 @@ DrawnLettering DrawLettering(std::string_view description) {
         return fail(number, "cell sizes are 6 widths and 8 heights of 1-8 texels, comma-separated");
       std::getline(words >> std::ws, layout.text);
       if (layout.text.empty()) return fail(number, "the line has no text");
-      lines.push_back(layout);
+      if (layout.name == "logo") {
+        if (d.logo) return fail(number, "only one logo line");
+        d.logo = layout;
+      } else {
+        lines.push_back(layout);
+      }
     } else {
       return fail(number, "unknown keyword '" + keyword + "'");
     }
   }
   if (lines.empty()) return fail(source.size(), "no lines of lettering");
+  if (!d.logo) return fail(source.size(), "no logo line");
+  return d;
+}
 
-  LetteringPicture picture{};
-  std::vector<bool> ink(kLetteringBytes, false);
-  std::vector<int> strokeRow(kLetteringBytes, 0);  // the texel's row within its glyph
-  std::vector<int> glyphHeight(kLetteringBytes, 1);
-  const auto index = [](int x, int y) { return static_cast<size_t>(y * kWidth + x); };
+}  // namespace
 
+namespace {
+
+// Where the glyphs put ink on a canvas, with each texel's row in its glyph.
+struct Ink {
+  Ink(int w, int h)
+      : width(w),
+        height(h),
+        on(static_cast<size_t>(w * h), false),
+        strokeRow(on.size(), 0),
+        glyphHeight(on.size(), 1) {}
+  size_t Index(int x, int y) const { return static_cast<size_t>(y * width + x); }
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[Index(x, y)]; }
+  int width;
+  int height;
+  std::vector<bool> on;
+  std::vector<int> strokeRow;
+  std::vector<int> glyphHeight;
+};
+
+// Inks each line centred in its rectangle, one texel of outline kept free on
+// every side. Returns an error "line N: ..." or "".
+std::string InkLines(const std::vector<LineLayout>& lines, const std::map<std::string, Glyph>& glyphs, Ink& ink) {
+  const auto fail = [](size_t number, const std::string& what) {
+    return "line " + std::to_string(number) + ": " + what;
+  };
   for (const LineLayout& line : lines) {
     int glyphWidth = 0;
     for (int w : line.cellWidths) glyphWidth += w;
@@ -221,9 +258,8 @@ DrawnLettering DrawLettering(std::string_view description) {
     for (int h : line.cellHeights) height += h;
     const int count = static_cast<int>(line.text.size());
     const int width = count * glyphWidth + (count - 1) * line.gap;
-    // One texel of outline on every side.
     if (width + 2 > line.columns.Size() || height + 2 > line.rows.Size() || line.rows.first < 0 ||
-        line.rows.last >= kHeight || line.columns.first < 0 || line.columns.last >= kWidth) {
+        line.rows.last >= ink.height || line.columns.first < 0 || line.columns.last >= ink.width) {
       return fail(line.sourceLine, "the " + line.name + " line (" + std::to_string(width + 2) + "x" +
                                        std::to_string(height + 2) + " with its outline) does not fit its rectangle");
     }
@@ -241,10 +277,10 @@ DrawnLettering DrawLettering(std::string_view description) {
           if (found->second[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#') {
             for (int dy = 0; dy < line.cellHeights[static_cast<size_t>(r)]; ++dy) {
               for (int dx = 0; dx < line.cellWidths[static_cast<size_t>(c)]; ++dx) {
-                const size_t at = index(x + dx, y + dy);
-                ink[at] = true;
-                strokeRow[at] = y + dy - top;
-                glyphHeight[at] = height;
+                const size_t at = ink.Index(x + dx, y + dy);
+                ink.on[at] = true;
+                ink.strokeRow[at] = y + dy - top;
+                ink.glyphHeight[at] = height;
               }
             }
           }
@@ -254,23 +290,38 @@ DrawnLettering DrawLettering(std::string_view description) {
       }
     }
   }
+  return "";
+}
 
-  const auto inked = [&](int x, int y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight && ink[index(x, y)]; };
+// The closing logo's greys: 9 is the lightest of the three, 11 the darkest.
+constexpr uint8_t kLogoLight = 9;
+constexpr uint8_t kLogoBody = 10;
+constexpr uint8_t kLogoDark = 11;
+
+}  // namespace
+
+DrawnLettering DrawLettering(std::string_view description) {
+  const Description d = Parse(description);
+  if (!d.error.empty()) return {std::nullopt, d.error};
+  Ink ink(kWidth, kHeight);
+  if (const std::string error = InkLines(d.lines, d.glyphs, ink); !error.empty()) return {std::nullopt, error};
+
+  LetteringPicture picture{};
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const size_t at = index(x, y);
-      if (ink[at]) {
-        if (!inked(x, y - 1) || !inked(x - 1, y)) {
+      const size_t at = ink.Index(x, y);
+      if (ink.on[at]) {
+        if (!ink.At(x, y - 1) || !ink.At(x - 1, y)) {
           picture[at] = kRimLight;
-        } else if (!inked(x, y + 1) || !inked(x + 1, y)) {
+        } else if (!ink.At(x, y + 1) || !ink.At(x + 1, y)) {
           picture[at] = kRimDark;
         } else {
-          picture[at] = static_cast<uint8_t>(kStrokeTop + strokeRow[at] * kStrokeShades / glyphHeight[at]);
+          picture[at] = static_cast<uint8_t>(kStrokeTop + ink.strokeRow[at] * kStrokeShades / ink.glyphHeight[at]);
         }
       } else {
         bool near = false;
         for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) near = near || inked(x + dx, y + dy);
+          for (int dx = -1; dx <= 1; ++dx) near = near || ink.At(x + dx, y + dy);
         if (near) picture[at] = kOutline;
       }
     }
@@ -278,6 +329,50 @@ DrawnLettering DrawLettering(std::string_view description) {
 
   DrawModelTile(picture);
   return {picture, ""};
+}
+
+DrawnLogo DrawLogo(std::string_view description) {
+  const Description d = Parse(description);
+  if (!d.error.empty()) return {std::nullopt, d.error};
+  Ink ink(static_cast<int>(kLogoColumns), static_cast<int>(kLogoRows));
+  if (const std::string error = InkLines({*d.logo}, d.glyphs, ink); !error.empty()) return {std::nullopt, error};
+  // A plate across the whole width with the name cut through it: the melt
+  // then starts from the plate's long edges and every letter's edges at
+  // once, and spreads over the lower screen for all its generations.
+  // Lit from the top left: a hole's top and left walls are in shadow, its
+  // bottom and right walls lit; the plate's own top and left edges lit.
+  LogoImage logo{};
+  for (int y = 0; y < ink.height; ++y) {
+    for (int x = 0; x < ink.width; ++x) {
+      const size_t at = ink.Index(x, y);
+      if (ink.on[at]) continue;  // the background shows through the letters
+      uint8_t grey = kLogoBody;
+      if (ink.At(x, y + 1) || ink.At(x + 1, y) || y == ink.height - 1 || x == ink.width - 1) grey = kLogoDark;
+      if (ink.At(x, y - 1) || ink.At(x - 1, y) || y == 0 || x == 0) grey = kLogoLight;
+      logo[at] = grey;
+    }
+  }
+  return {logo, ""};
+}
+
+GeneratedText MakeLogoSource(std::string_view description) {
+  const DrawnLogo drawn = DrawLogo(description);
+  if (!drawn.picture) return {false, drawn.error};
+  std::string out =
+      "// Generated by tools/make_asset (logo) from assets/lettering.txt: edit\n"
+      "// that file and run `cmake --build build --target regenerate-assets`.\n"
+      "// The closing logo, 320 x 38, one row per line.\n"
+      "// clang-format off\n"
+      "inline constexpr std::array<uint8_t, 12160> kLogoBytes{{\n";
+  for (size_t row = 0; row < kLogoRows; ++row) {
+    for (size_t column = 0; column < kLogoColumns; ++column) {
+      out += std::to_string((*drawn.picture)[row * kLogoColumns + column]);
+      out += ',';
+    }
+    out += '\n';
+  }
+  out += "}};\n// clang-format on\n";
+  return {true, out};
 }
 
 GeneratedText MakeLetteringSource(std::string_view description) {

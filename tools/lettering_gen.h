@@ -31,4 +31,17 @@ DrawnLettering DrawLettering(std::string_view description);
 // The C++ data for assets/lettering_texture.inc.
 GeneratedText MakeLetteringSource(std::string_view description);
 
+// The closing logo, drawn from the same description's "logo" line and
+// glyphs: 320 x 38, a plate in the greys 9, 10 and 11 with the name cut
+// through it to the background 0.
+inline constexpr size_t kLogoColumns = 320;
+inline constexpr size_t kLogoRows = 38;
+using LogoImage = std::array<uint8_t, kLogoColumns * kLogoRows>;
+struct DrawnLogo {
+  std::optional<LogoImage> picture;
+  std::string error;
+};
+DrawnLogo DrawLogo(std::string_view description);
+GeneratedText MakeLogoSource(std::string_view description);
+
 }  // namespace ironbars::tools

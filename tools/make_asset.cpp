@@ -1,5 +1,5 @@
 // make_asset KIND SOURCE OUTPUT: turns one readable asset source into the
-// C++ data committed beside it. KIND is exit-text, lettering, noise or song. The
+// C++ data committed beside it. KIND is exit-text, lettering, logo, noise or song. The
 // output is written whole or not at all.
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|noise|song SOURCE OUTPUT\n";
+constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|logo|noise|song SOURCE OUTPUT\n";
 
 }  // namespace
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   if (kind == "lettering") make = ironbars::tools::MakeLetteringSource;
   if (kind == "noise") make = ironbars::tools::MakeNoiseTableSource;
   if (kind == "song") make = ironbars::tools::MakeSongSource;
+  if (kind == "logo") make = ironbars::tools::MakeLogoSource;
   if (make == nullptr) {
     std::cerr << "make_asset: unknown kind '" << kind << "'\n" << kUsage;
     return 2;

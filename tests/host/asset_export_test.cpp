@@ -14,7 +14,7 @@ TEST(ExportAssets, WritesEachBuiltInPictureThroughItsPalette) {
   std::filesystem::remove_all(dir);
   std::vector<std::filesystem::path> written;
   ASSERT_EQ(ExportAssets(dir / "new", written), "");
-  ASSERT_EQ(written.size(), 2u);
+  ASSERT_EQ(written.size(), 3u);
 
   std::string error;
   const auto lettering = ReadIndexedPng(dir / "new" / "lettering.png", error);
@@ -34,6 +34,12 @@ TEST(ExportAssets, WritesEachBuiltInPictureThroughItsPalette) {
   EXPECT_EQ(model->palette[3 * 73], ExpandDacComponent(33));
   EXPECT_EQ(model->palette[3 * 73 + 1], ExpandDacComponent(21));
   EXPECT_EQ(model->palette[3 * 73 + 2], ExpandDacComponent(12));
+
+  const auto logo = ReadIndexedPng(dir / "new" / "logo.png", error);
+  ASSERT_TRUE(logo) << error;
+  EXPECT_EQ(logo->width, 320u);
+  EXPECT_EQ(logo->height, 38u);
+  EXPECT_EQ(logo->palette[3 * 11], ExpandDacComponent(19)) << "the closing greys: 63 - 4k";
   std::filesystem::remove_all(dir);
 }
 

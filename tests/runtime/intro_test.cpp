@@ -90,10 +90,18 @@ TEST(IntroRun, TheStagesLastAsTheirScriptsSay) {
       std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.time <= stages.openingEnd; }));
   EXPECT_NEAR(static_cast<double>(run.intro.openingFrame.state.NoisePhase),
               static_cast<double>(scenes::opening::kNoisePhaseAtLoad + 5 * (openingFrames - 2)), 10);
-  // The model scene presents one frame per display period.
-  const auto modelFrames = static_cast<size_t>(
-      std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.time > stages.modelStart; }));
+  // The model scene presents one frame per display period; then the closing
+  // scene's 479 retraces at least.
+  const auto afterModel = static_cast<size_t>(
+      std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.time > stages.modelEnd; }));
+  EXPECT_GE(afterModel, 479u);
+  EXPECT_LE(afterModel, 479u + 4u);
+  const auto modelFrames = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [&](const auto& s) {
+    return s.time > stages.modelStart && s.time <= stages.modelEnd;
+  }));
   EXPECT_NEAR(static_cast<double>(modelFrames), 1752 * tick / 17'024.5, 4);
+  const double seconds = static_cast<double>(shown.back().time) / platform::kPitInputHz;
+  EXPECT_NEAR(seconds, 78.5, 1.0) << "the whole presentation";
 }
 
 TEST(IntroRun, EveryFrameAfterTheUploadShowsTheStartupPalette) {

@@ -1,0 +1,99 @@
+#include "scenes/closing/closing_scene.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "assets/logo_picture.h"
+#include "platform/ports.h"
+#include "runtime/palette.h"
+
+namespace ironbars::scenes::closing {
+
+namespace {
+constexpr uint8_t kAlive = 6;
+constexpr uint8_t kFullComponent = 63;
+constexpr uint8_t kWhiteStep = 3;
+constexpr int kWhiteSteps = 21;
+constexpr uint8_t kLastLogoEntry = 11;
+constexpr uint8_t kDarkestGrey = 19;  // entry 11's grey: 63 - 4 * 11
+constexpr size_t kFadedEntries = 14;
+constexpr size_t kRow = 320;
+}  // namespace
+
+void MeltPass(std::span<const uint8_t, kBlockBytes> screen, std::span<uint8_t, kBlockBytes> next) {
+  // The screen as one flat run of bytes: column 0's left neighbour is the
+  // last pixel of the row above, column 319's right one the first of the
+  // row below.
+  for (size_t p = kMeltFirst; p < kMeltEnd; ++p) {
+    unsigned count = 0;
+    for (const size_t row : {p - kRow, p, p + kRow}) {
+      count += (screen[row - 1] >= kAlive) + (screen[row] >= kAlive) + (screen[row + 1] >= kAlive);
+    }
+    next[p] = MeltTable[count];
+  }
+}
+
+void ClosingScene::WriteDac(size_t entries) {
+  pc_.Out8(platform::port::kDacWriteIndex, 0);
+  for (size_t i = 0; i < entries * 3; ++i) pc_.Out8(platform::port::kDacData, state.ClosingPalette[i]);
+}
+
+void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
+  auto& palette = state.ClosingPalette;
+  // 1. The palette as the DAC holds it.
+  pc_.Out8(platform::port::kDacReadIndex, 0);
+  for (uint8_t& component : palette) component = pc_.In8(platform::port::kDacData);
+
+  // 2. Wash out to white.
+  for (int step = 0; step < kWhiteSteps; ++step) {
+    runtime::WaitForRetrace(pc_);
+    for (uint8_t& component : palette) {
+      component = static_cast<uint8_t>(std::min<unsigned>(component + kWhiteStep, kFullComponent));
+    }
+    WriteDac(256);
+  }
+
+  // 3-4. The logo on rows 80-117; every other byte above 11 cleared.
+  pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kRow), assets::LogoPicture);
+  std::vector<uint8_t> screen(kBlockBytes, 0);
+  pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
+  for (size_t i = 0; i < platform::kScreenBytes; ++i) {
+    if (screen[i] > kLastLogoEntry) screen[i] = 0;
+  }
+  pc_.WriteScreen(0, std::span(screen).first(platform::kScreenBytes));
+
+  // 5. The greys come out: entry k toward 63 - 4k, the write before the step.
+  while (palette[3 * kLastLogoEntry] != kDarkestGrey) {
+    runtime::WaitForRetrace(pc_);
+    WriteDac(kLastLogoEntry + 1);
+    for (size_t k = 0; k <= kLastLogoEntry; ++k) {
+      const auto target = static_cast<uint8_t>(kFullComponent - 4 * k);
+      if (palette[3 * k] == target) continue;
+      for (size_t c = 0; c < 3; ++c) --palette[3 * k + c];
+    }
+  }
+
+  // 6. Hold.
+  for (int frame = 0; frame < kHoldFrames; ++frame) runtime::WaitForRetrace(pc_);
+
+  // 7. The melt, each generation from the screen as the pass began.
+  for (int pass = 0; pass < kMeltPasses; ++pass) {
+    runtime::WaitForRetrace(pc_);
+    pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
+    std::fill(screen.begin() + platform::kScreenBytes, screen.end(), uint8_t{0});  // off-screen reads 0
+    MeltPass(std::span<const uint8_t, kBlockBytes>(screen), workBuffer);
+    pc_.WriteScreen(static_cast<uint32_t>(kMeltFirst), workBuffer.subspan(kMeltFirst, kMeltEnd - kMeltFirst));
+  }
+
+  // 8. Fade to black.
+  while (palette[0] != 0) {
+    runtime::WaitForRetrace(pc_);
+    for (size_t k = 0; k < kFadedEntries; ++k) {
+      if (palette[3 * k] == 0) continue;
+      for (size_t c = 0; c < 3; ++c) --palette[3 * k + c];
+    }
+    WriteDac(kFadedEntries);
+  }
+}
+
+}  // namespace ironbars::scenes::closing
