@@ -4,7 +4,7 @@
 #   ./make.sh run [OPTIONS...]   install what is missing, build, run the intro
 #   ./make.sh test               install what is missing, build, run the tests
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
-#   ./make.sh test-tsan          the tests under ThreadSanitizer
+#   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
 #   ./make.sh build              install what is missing and build
 #   ./make.sh bench              build and run the benchmarks
@@ -73,7 +73,9 @@ case "$command" in
   test-tsan)
     install_missing
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_TSAN=ON
-    TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan
+    # Only the code with threads (the machine's clocks, the host): the rest
+    # is single-threaded and would only run slowly here.
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan -L threads
     ;;
   bench)
     install_missing
