@@ -18,19 +18,39 @@ class CountingSink final : public platform::DisplaySink {
   uint64_t checksum_ = 0;
 };
 
+class CountingAudio final : public platform::AudioSink {
+ public:
+  void WriteFrames(std::span<const int16_t> interleaved) override { sum_ += interleaved[0]; }
+  int64_t sum_ = 0;
+};
+
 void BM_WholePresentation(benchmark::State& state) {
   const bool takePictures = state.range(0) != 0;
+  const bool withCard = state.range(1) != 0;
   for (auto _ : state) {
     platform::VirtualClock clock;
     CountingSink sink;
+    CountingAudio audio;
     platform::Pc pc(clock, {}, takePictures ? &sink : nullptr);
+    platform::SoundCard card;
+    if (withCard) {
+      card.SetAudioSink(&audio);
+      pc.AttachSoundCard(card, 0x220);
+    }
     runtime::Intro intro(pc);
     benchmark::DoNotOptimize(pc.Run([&intro] { intro.Main(); }));
     benchmark::DoNotOptimize(sink.checksum());
     state.counters["machine_s"] = static_cast<double>(pc.Now()) / platform::kPitInputHz;
   }
 }
-BENCHMARK(BM_WholePresentation)->Arg(0)->Arg(1)->ArgName("pictures")->Unit(benchmark::kMillisecond);
+// Pictures taken or not; with the card (music synthesized, played and
+// mixed) or without.
+BENCHMARK(BM_WholePresentation)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"pictures", "card"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
