@@ -2,6 +2,7 @@
 # Ironbars set-up, build, run and test on Debian 12.
 #
 #   ./make.sh run [OPTIONS...]   install what is missing, build, run the intro
+#                                (without a display: render it to ironbars.mp4)
 #   ./make.sh test               install what is missing, build, run the tests
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
 #   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
@@ -15,7 +16,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xauth openmpt123"
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123"
 
 install_missing() {
   missing=""
@@ -52,7 +53,17 @@ case "$command" in
   run)
     install_missing
     build build
-    exec "$here/build/ironbars" "$@"
+    # Where no window can be opened (exit status 3) the presentation is
+    # rendered to a video instead.
+    status=0
+    "$here/build/ironbars" "$@" || status=$?
+    if [ "$status" -eq 3 ]; then
+      echo "make.sh: no display here; rendering the presentation to $PWD/ironbars.mp4 instead" >&2
+      "$here/build/ironbars" --video "$PWD/ironbars.mp4" "$@"
+      echo "make.sh: the presentation is in $PWD/ironbars.mp4" >&2
+      exit 0
+    fi
+    exit "$status"
     ;;
   build)
     install_missing

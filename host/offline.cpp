@@ -1,20 +1,60 @@
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "host/console.h"
 #include "host/frame_writer.h"
 #include "host/module_export.h"
 #include "host/session.h"
 #include "host/signals.h"
+#include "host/video_writer.h"
 #include "host/wav_writer.h"
 #include "runtime/intro.h"
 
 namespace ironbars::host {
 
+namespace {
+
+class DisplayFanOut final : public platform::DisplaySink {
+ public:
+  void Add(platform::DisplaySink* sink) { sinks_.push_back(sink); }
+  bool Empty() const { return sinks_.empty(); }
+  void ScanOut(const platform::Picture& picture) override {
+    for (platform::DisplaySink* sink : sinks_) sink->ScanOut(picture);
+  }
+
+ private:
+  std::vector<platform::DisplaySink*> sinks_;
+};
+
+class AudioFanOut final : public platform::AudioSink {
+ public:
+  void Add(platform::AudioSink* sink) { sinks_.push_back(sink); }
+  bool Empty() const { return sinks_.empty(); }
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    for (platform::AudioSink* sink : sinks_) sink->WriteFrames(interleaved);
+  }
+
+ private:
+  std::vector<platform::AudioSink*> sinks_;
+};
+
+}  // namespace
+
 int RunOffline(const Options& options) {
   FrameWriter frames;
   if (options.framesDir) {
     if (const std::string error = frames.Open(*options.framesDir); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+  }
+  // --video before anything runs: a missing encoder or an unwritable file is
+  // told at once.
+  VideoWriter video;
+  if (options.videoFile) {
+    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative};
+    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) {
       std::cerr << "ironbars: " << error << "\n";
       return kExitOutputFailed;
     }
@@ -28,14 +68,20 @@ int RunOffline(const Options& options) {
   }
   platform::VirtualClock clock;
   StdoutConsole console(stdout);
-  platform::Pc pc(clock, MachineConfig(options), options.framesDir ? &frames : nullptr, &console);
+  // Pictures and sound may each go to more than one writer.
+  DisplayFanOut pictures;
+  if (options.framesDir) pictures.Add(&frames);
+  if (options.videoFile) pictures.Add(&video);
+  AudioFanOut sound;
+  if (options.wavFile) sound.Add(&wav);
+  if (options.videoFile) sound.Add(&video);
+  platform::Pc pc(clock, MachineConfig(options), pictures.Empty() ? nullptr : &pictures, &console);
+  video.SetMachine(&pc);
   frames.SetMachine(&pc);
   platform::SoundCard card;
   AttachCard(options, pc, card);
-  if (options.wavFile) {
-    card.SetAudioSink(&wav);
-    wav.SetMachine(&pc);
-  }
+  if (!sound.Empty()) card.SetAudioSink(&sound);
+  wav.SetMachine(&pc);
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
@@ -50,6 +96,13 @@ int RunOffline(const Options& options) {
   SignalWatcher signals([&pc] { pc.RequestShutdown(); });
   const int code = pc.Run([&intro] { intro.Main(); });
   std::fflush(stdout);
+  if (options.videoFile) {
+    if (const std::string error = video.Finish(); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+    std::cerr << "ironbars: " << video.frames() << " video frames in " << *options.videoFile << "\n";
+  }
   if (options.wavFile) {
     if (const std::string error = wav.Finish(); !error.empty()) {
       std::cerr << "ironbars: " << error << "\n";

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "host/video_writer.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -63,6 +64,32 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          if (v.empty()) return "--wav needs a file name";
          o.wavFile = v;
          o.offline = true;
+         return "";
+       }},
+      {"--video",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--video needs a file name";
+         o.videoFile = v;
+         o.offline = true;
+         return "";
+       }},
+      {"--video-size",
+       [&](const std::string& v) -> std::string {
+         const auto size = ParseVideoSize(v);
+         if (!size)
+           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
+         o.videoWidth = size->first;
+         o.videoHeight = size->second;
+         return "";
+       }},
+      {"--video-fps",
+       [&](const std::string& v) -> std::string {
+         if (v == "70.086" || v == "native")
+           o.videoNative = true;
+         else if (v == "60")
+           o.videoNative = false;
+         else
+           return "--video-fps is 70.086 (native) or 60, not '" + v + "'";
          return "";
        }},
       {"--card-trace",
@@ -212,6 +239,12 @@ Options:
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
   --wav FILE             offline: write the card's output as a 16-bit stereo
                          44,100 Hz WAV file
+  --video FILE           offline: encode the whole run with FFmpeg (H.264 and
+                         AAC in MP4, or the container FILE's extension names)
+  --video-size WxH       the video's size (default 1600x1200: 5x6 pixels for
+                         each pixel, 4:3); other sizes are scaled sharp
+  --video-fps 70.086|60  the display's own rate (default) or 60, the pictures
+                         resampled by their times
   --card-trace FILE      offline: write every register write of the card's
                          interrupt handler as a line TICK VOICE REG VALUE
   --export-mod FILE      write the song as a four-channel module (M.K.) with

@@ -23,6 +23,10 @@ struct Options {
   bool noCard = false;
   uint16_t cardPort = 0x220;
   std::optional<std::string> wavFile;
+  std::optional<std::string> videoFile;
+  int videoWidth = 1600;
+  int videoHeight = 1200;
+  bool videoNative = true;
   std::optional<std::string> cardTraceFile;
   std::optional<std::string> exportModFile;
   uint32_t freeMemoryBytes = 600'000;

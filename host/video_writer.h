@@ -1,0 +1,50 @@
+#pragma once
+// --video FILE: the whole run encoded with FFmpeg's libraries: the pictures
+// scaled to 4:3 (nearest-neighbour to whole multiples, then linear to the
+// size asked for), the card's sound muxed in step, H.264 and AAC in MP4 (or
+// the container the file's extension names). The file is finished on every
+// ending, an interrupted run included, so it always plays.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/pc.h"
+
+namespace ironbars::host {
+
+struct VideoSettings {
+  int width = 1600;
+  int height = 1200;
+  bool native = true;  // 70.086 pictures a second as the display made them; else 60
+};
+
+class VideoWriter final : public platform::DisplaySink, public platform::AudioSink {
+ public:
+  VideoWriter();
+  ~VideoWriter() override;
+  // Checks that the encoders exist and opens the file; an error message or "".
+  std::string Open(const std::filesystem::path& path, const VideoSettings& settings);
+  void ScanOut(const platform::Picture& picture) override;
+  void WriteFrames(std::span<const int16_t> interleaved) override;
+  // Flushes the encoders and writes the container's index.
+  std::string Finish();
+
+  void SetMachine(platform::Pc* pc) { pc_ = pc; }
+  uint64_t frames() const;
+  const std::string& error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  platform::Pc* pc_ = nullptr;
+};
+
+// Parses "WxH" (each 16 to 8192, even); nothing on a malformed value.
+std::optional<std::pair<int, int>> ParseVideoSize(const std::string& text);
+
+}  // namespace ironbars::host

@@ -1,0 +1,22 @@
+#!/bin/sh
+# video_check.sh IRONBARS DIR: --video writes a playable file with one video
+# and one audio stream of the run's length, at the native rate or at 60.
+set -e
+ironbars=$1 dir=$2
+command -v ffprobe >/dev/null 2>&1 || { echo "ffprobe is not installed"; exit 77; }
+rm -rf "$dir" && mkdir -p "$dir"
+"$ironbars" --video "$dir/native.mp4" --video-size 640x480 --esc-at 2.0 >/dev/null 2>&1
+"$ironbars" --video "$dir/sixty.mkv" --video-fps 60 --video-size 320x240 --esc-at 1.0 >/dev/null 2>&1
+probe() { ffprobe -v error -show_entries stream=codec_type,r_frame_rate,width -of csv=p=0 "$1" | sort; }
+native=$(probe "$dir/native.mp4")
+echo "$native" | grep -q '^audio' || { echo "no audio stream: $native"; exit 1; }
+echo "$native" | grep -q '^video,640,125875/1796$' || { echo "video stream: $native"; exit 1; }
+sixty=$(probe "$dir/sixty.mkv")
+echo "$sixty" | grep -q '^video,320,60/1$' || { echo "video stream: $sixty"; exit 1; }
+length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/native.mp4")
+awk -v d="$length" 'BEGIN { exit !(d > 1.9 && d < 2.3) }' || { echo "duration $length"; exit 1; }
+[ ! -e "$dir/native.mp4.part" ]
+# An unwritable place fails before the run, with one line.
+if "$ironbars" --video /proc/ironbars.mp4 --esc-at 0.1 >/dev/null 2>"$dir/err"; then exit 1; fi
+grep -q '^ironbars: cannot write /proc/ironbars.mp4' "$dir/err" || { cat "$dir/err"; exit 1; }
+rm -rf "$dir"
