@@ -9,7 +9,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -19,6 +21,7 @@
 #include "host/console.h"
 #include "host/live_audio.h"
 #include "host/scancodes.h"
+#include "host/screenshot.h"
 #include "host/session.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
@@ -255,6 +258,23 @@ int RunLive(const Options& options) {
           const SDL_Scancode key = event.key.keysym.scancode;
           const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
           // The host's own keys never reach the intro, press or release.
+          if (key == SDL_SCANCODE_F12) {
+            if (event.key.repeat == 0 && shown) {
+              std::vector<std::filesystem::path> written;
+              platform::Picture still;
+              still.pixels = onScreen.pixels;
+              still.dac = onScreen.dac;
+              if (const std::string error = SaveScreenshots(still, std::filesystem::current_path(),
+                                                            std::chrono::system_clock::now(), written);
+                  !error.empty()) {
+                std::cerr << "ironbars: " << error << "\n";
+              } else {
+                for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
+              }
+            }
+            hostKeys.insert(key);
+            break;
+          }
           if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))) {
             if (event.key.repeat == 0) presenter.ToggleFullscreen();
             hostKeys.insert(key);

@@ -224,7 +224,9 @@ sees; any word turns the music off, for example `ironbars nomusic`.
 
 Live (the default): a window showing the picture at 4:3, the music on the
 audio output. Keys: Esc ends the presentation during the first two scenes;
-Alt+Enter or F11 toggles fullscreen. Closing the window or Ctrl+C ends it too.
+Alt+Enter or F11 toggles fullscreen; F12 saves the picture on screen (as
+ironbars-TIME.png and a 1600x1200 copy). Closing the window or Ctrl+C ends
+it too.
 
 Options:
   --help                 show this text and exit

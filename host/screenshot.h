@@ -1,0 +1,20 @@
+#pragma once
+// F12 in the live window: the picture on screen saved twice, as the raw
+// indexed 320x200 PNG of the offline frames and as the 1600x1200 picture a
+// viewer sees at 4:3 (each pixel 5 wide and 6 high), with unique names.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace ironbars::host {
+
+// Names from the wall-clock time to the millisecond, with a counter added
+// when a name is taken. Returns an error message, or "" with the two paths.
+std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
+                            std::chrono::system_clock::time_point when, std::vector<std::filesystem::path>& written);
+
+}  // namespace ironbars::host
