@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <vector>
 
 #include "host/console.h"
@@ -42,6 +43,15 @@ class AudioFanOut final : public platform::AudioSink {
 }  // namespace
 
 int RunOffline(const Options& options) {
+  // First of all, before FFmpeg's encoder threads exist: every thread must
+  // inherit the blocked signals. A signal before the machine exists is kept
+  // for it.
+  std::mutex machineLock;
+  platform::Pc* machine = nullptr;
+  SignalWatcher signals([&] {
+    std::lock_guard lock(machineLock);
+    if (machine != nullptr) machine->RequestShutdown();
+  });
   FrameWriter frames;
   if (options.framesDir) {
     if (const std::string error = frames.Open(*options.framesDir); !error.empty()) {
@@ -93,8 +103,16 @@ int RunOffline(const Options& options) {
     });
   }
 
-  SignalWatcher signals([&pc] { pc.RequestShutdown(); });
+  {
+    std::lock_guard lock(machineLock);
+    machine = &pc;
+    if (signals.received() != 0) pc.RequestShutdown();
+  }
   const int code = pc.Run([&intro] { intro.Main(); });
+  {
+    std::lock_guard lock(machineLock);
+    machine = nullptr;
+  }
   std::fflush(stdout);
   if (options.videoFile) {
     if (const std::string error = video.Finish(); !error.empty()) {

@@ -261,8 +261,9 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
   // pictures resampled by their times.
   const AVRational frameTime = s.settings.native ? kNativeFrameTime : kSixtyFrameTime;
   const double seconds = static_cast<double>(picture.time) / platform::kPitInputHz;
-  const auto endFrame = s.settings.native ? static_cast<int64_t>(picture.sequence + 1)
-                                          : static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
+  // Frames are placed by machine time, so the sound (which starts at time
+  // 0, before the first picture) stays in step.
+  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
   if (endFrame <= s.nextFramePts) return;
   s.EncodePicture(picture);
   while (s.error.empty() && s.nextFramePts < endFrame) s.SendVideo();

@@ -16,6 +16,16 @@ echo "$sixty" | grep -q '^video,320,60/1$' || { echo "video stream: $sixty"; exi
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/native.mp4")
 awk -v d="$length" 'BEGIN { exit !(d > 1.9 && d < 2.3) }' || { echo "duration $length"; exit 1; }
 [ ! -e "$dir/native.mp4.part" ]
+# Ended by SIGTERM half-way, the run still leaves a playable file.
+"$ironbars" --video "$dir/cut.mp4" --video-size 320x240 >/dev/null 2>&1 &
+pid=$!
+sleep 3
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 143 ] || { echo "exit status $status after SIGTERM"; exit 1; }
+cut=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/cut.mp4")
+awk -v d="$cut" 'BEGIN { exit !(d > 0.5) }' || { echo "the cut video lasts $cut"; exit 1; }
 # An unwritable place fails before the run, with one line.
 if "$ironbars" --video /proc/ironbars.mp4 --esc-at 0.1 >/dev/null 2>"$dir/err"; then exit 1; fi
 grep -q '^ironbars: cannot write /proc/ironbars.mp4' "$dir/err" || { cat "$dir/err"; exit 1; }
