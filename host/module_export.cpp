@@ -36,7 +36,7 @@ void PutBig16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildModule() {
+std::vector<uint8_t> SynthesizedCardMemory() {
   platform::VirtualClock clock;
   Silent console;
   platform::Pc pc(clock, {}, nullptr, &console);
@@ -46,6 +46,11 @@ std::vector<uint8_t> BuildModule() {
   uint32_t written = 0;
   audio::synth::Synthesizer synthesizer(pc, port, written);
   pc.Run([&] { synthesizer.SynthesizeInstruments(); });
+  return {card.Memory().begin(), card.Memory().end()};
+}
+
+std::vector<uint8_t> BuildModule() {
+  const std::vector<uint8_t> memory = SynthesizedCardMemory();
 
   const auto& h = assets::SongHeader;
   std::vector<uint8_t> out(1084, 0);
@@ -71,7 +76,6 @@ std::vector<uint8_t> BuildModule() {
   out.insert(out.end(), assets::PatternTable.begin(), assets::PatternTable.end());
   // Each sample as the player plays it: from its start in the card's memory,
   // the module's length.
-  const auto memory = card.Memory();
   for (size_t i = 0; i < kPlayedSamples; ++i) {
     const uint16_t length = Little16(&h[20 + i * kRecordBytes + 22]);
     const uint32_t start = audio::player::SampleLayouts[i].start;

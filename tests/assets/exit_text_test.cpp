@@ -6,17 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/source_files.h"
 #include "tools/exit_text_gen.h"
 
 namespace ironbars::tools {
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(IRONBARS_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ironbars::testing::ReadSource;
 
 TEST(ExitTextAsset, CommittedDataIsUpToDateWithItsSource) {
   const GeneratedText generated = MakeExitTextSource(ReadSource("assets/exit_text.txt"));

@@ -7,6 +7,7 @@
 
 #include "assets/lettering_texture.h"
 #include "assets/noise_table.h"
+#include "support/source_files.h"
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
 #include "tools/song_gen.h"
@@ -14,12 +15,7 @@
 namespace ironbars::tools {
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(IRONBARS_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ironbars::testing::ReadSource;
 
 struct Generated {
   const char* name;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "audio/player/player_tables.h"
-#include "audio/synth/synthesizer.h"
-#include "platform/clock.h"
 
 namespace ironbars::host {
 namespace {
@@ -32,22 +30,16 @@ TEST(BuildModule, HasTheStandardLayoutWithWordLengths) {
 }
 
 TEST(BuildModule, ItsSamplesAreTheBytesThePlayerPlaysFromCardMemory) {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock);
-  platform::SoundCard card;
-  pc.AttachSoundCard(card, 0x220);
-  uint16_t port = 0x220;
-  uint32_t written = 0;
-  audio::synth::Synthesizer synth(pc, port, written);
-  pc.Run([&] { synth.SynthesizeInstruments(); });
-
+  const std::vector<uint8_t> memory = SynthesizedCardMemory();
+  ASSERT_EQ(memory.size(), size_t{1} << 20);
+  EXPECT_EQ(std::count(memory.begin() + 68'452, memory.end(), 0), (1 << 20) - 68'452) << "only the instruments";
   const std::vector<uint8_t> m = BuildModule();
   size_t at = 1084 + 23 * 1024;
   for (size_t s = 0; s < 18; ++s) {
     const size_t length = size_t{m[20 + s * 30 + 22]} << 9 | size_t{m[20 + s * 30 + 23]} << 1;
     const uint32_t start = audio::player::SampleLayouts[s].start;
     ASSERT_TRUE(std::equal(m.begin() + static_cast<std::ptrdiff_t>(at),
-                           m.begin() + static_cast<std::ptrdiff_t>(at + length), card.Memory().begin() + start))
+                           m.begin() + static_cast<std::ptrdiff_t>(at + length), memory.begin() + start))
         << "sample " << s + 1;
     at += length;
   }
