@@ -10,18 +10,10 @@ namespace {
 
 using namespace ironbars;
 
-class NullConsole final : public platform::TextConsole {
- public:
-  void Write(std::string_view) override {}
-  void PutCharAtCursor(char, uint16_t) override {}
-  void Clear() override {}
-};
-
 void BM_SynthesizeInstruments(benchmark::State& state) {
   for (auto _ : state) {
     platform::VirtualClock clock;
-    NullConsole console;
-    platform::Pc pc(clock, {}, nullptr, &console);
+    platform::Pc pc(clock);
     platform::SoundCard card;
     pc.AttachSoundCard(card, 0x220);
     uint16_t port = 0x220;
@@ -44,8 +36,7 @@ class CountingSink final : public platform::AudioSink {
 // pitches and pans.
 void BM_MixOneSecondOf14Voices(benchmark::State& state) {
   platform::VirtualClock clock;
-  NullConsole console;
-  platform::Pc pc(clock, {}, nullptr, &console);
+  platform::Pc pc(clock);
   platform::SoundCard card;
   CountingSink sink;
   card.SetAudioSink(&sink);

@@ -19,15 +19,6 @@ constexpr size_t kRecordBytes = 30;
 constexpr size_t kPlayedSamples = 18;
 constexpr uint8_t kRestartByte = 127;  // what trackers write when nothing restarts
 
-// The spinner and texts of the synthesizer go nowhere: the export prints
-// nothing.
-class Silent final : public platform::TextConsole {
- public:
-  void Write(std::string_view) override {}
-  void PutCharAtCursor(char, uint16_t) override {}
-  void Clear() override {}
-};
-
 uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void PutBig16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value >> 8);
@@ -38,8 +29,7 @@ void PutBig16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 
 std::vector<uint8_t> SynthesizedCardMemory() {
   platform::VirtualClock clock;
-  Silent console;
-  platform::Pc pc(clock, {}, nullptr, &console);
+  platform::Pc pc(clock);  // no console: the synthesizer's spinner goes nowhere, the export prints nothing
   platform::SoundCard card;
   pc.AttachSoundCard(card, 0x220);
   uint16_t port = 0x220;
