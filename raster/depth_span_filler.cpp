@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "raster/fixed_point.h"
+#include "raster/textured_row.h"
 
 namespace ironbars::raster {
 
@@ -30,12 +31,6 @@ bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   if (range.top >= kScreenRows) return false;
   if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;
   return range.bottom - range.top > 0;
-}
-
-// A texture position along one axis: texel byte above fraction byte.
-uint16_t StartPosition(int16_t coordinate) {
-  const auto texel = static_cast<uint16_t>(static_cast<uint8_t>(coordinate >> 4));
-  return static_cast<uint16_t>(texel << 8 | (coordinate & 0x0F) << 4);
 }
 
 // The depth step per pixel, 8.8, from the row's 16-bit depth difference.
@@ -89,19 +84,16 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    // 64-bit: a far corner's entries can lie almost 2^31 apart.
-    const int64_t xl = tables.left.x[row];
-    const int64_t xr = tables.right.x[row];
-    const int64_t w = xr - xl;
-    if (w <= 0) continue;
-    const int16_t du = Low16(TruncatingDivide64(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
-    const int16_t dv = Low16(TruncatingDivide64(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
-    int64_t n = (xr >> 4) - (xl >> 4);
-    if (n <= 0) continue;
+    TexturedRow span{};
+    if (!PrepareTexturedRow(tables, row, span)) continue;
+    const int64_t xl = span.xl;
+    const int64_t xr = span.xr;
+    int64_t n = span.n;
+    const int16_t du = span.du;
+    const int16_t dv = span.dv;
+    uint16_t column = span.column;
+    uint16_t line = span.line;
     const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
-
-    uint16_t column = StartPosition(tables.left.u[row]);
-    uint16_t line = StartPosition(tables.left.v[row]);
     RunningDepth z(tables.left.depth[row]);
     const int64_t left = xl + kLeftEdge;
     const auto f = static_cast<int32_t>(left & 0x0F) - 8;
@@ -112,8 +104,7 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
       const int64_t k = left >> 4;
       n += k;
       if (n <= 0) continue;
-      column =
-          WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
+      column = WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
       line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(k * dv)));
       z.Advance(k, step);
     } else {

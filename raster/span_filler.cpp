@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "raster/fixed_point.h"
+#include "raster/textured_row.h"
 
 namespace ironbars::raster {
 
@@ -11,13 +12,6 @@ namespace {
 constexpr int32_t kScreenWidth = 320;
 constexpr int32_t kHalfWidthSixteenths = 160 * 16;       // 2560: the screen's left edge from its centre
 constexpr int32_t kWidthSixteenths = kScreenWidth * 16;  // 5120
-
-// A texture position along one axis: texel byte above fraction byte, 8.8,
-// wrapping at 256 texels.
-uint16_t StartPosition(int16_t coordinate) {
-  const auto texel = static_cast<uint16_t>(static_cast<uint8_t>(coordinate >> 4));
-  return static_cast<uint16_t>(texel << 8 | (coordinate & 0x0F) << 4);
-}
 
 // (f * d) >> 4: the move from the span's exact left end to its first pixel's centre.
 int16_t CentreCorrection(int32_t f, int16_t d) { return Low16((f * d) >> 4); }
@@ -37,20 +31,15 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
 
   for (int32_t r = top; r < bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    // 64-bit: rows this quad's edges did not reach keep whatever an earlier
-    // (possibly far-reaching) quad left in the tables.
-    const int64_t xl = tables.left.x[row];
-    const int64_t xr = tables.right.x[row];
-    const int64_t w = xr - xl;
-    if (w <= 0) continue;
-    // Texels per pixel, 8.8, kept to 16 bits.
-    const int16_t du = Low16(TruncatingDivide64(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
-    const int16_t dv = Low16(TruncatingDivide64(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
-    int64_t n = (xr >> 4) - (xl >> 4);
-    if (n <= 0) continue;
-
-    uint16_t column = StartPosition(tables.left.u[row]);
-    uint16_t line = StartPosition(tables.left.v[row]);
+    TexturedRow span{};
+    if (!PrepareTexturedRow(tables, row, span)) continue;
+    const int64_t xl = span.xl;
+    const int64_t xr = span.xr;
+    int64_t n = span.n;
+    const int16_t du = span.du;
+    const int16_t dv = span.dv;
+    uint16_t column = span.column;
+    uint16_t line = span.line;
     const int64_t left = xl + kHalfWidthSixteenths;
     const auto f = static_cast<int32_t>(left & 0x0F) - 8;
     int64_t x = 0;
