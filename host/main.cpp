@@ -9,6 +9,7 @@
 #include "host/module_export.h"
 #include "host/options.h"
 #include "host/session.h"
+#include "host/song_wav.h"
 
 #ifndef IRONBARS_VERSION
 #define IRONBARS_VERSION "unknown"
@@ -33,6 +34,13 @@ int main(int argc, char** argv) {
   }
   if (options.exportModFile) {
     if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitOutputFailed;
+    }
+    return 0;
+  }
+  if (options.songWavFile) {
+    if (const std::string error = WriteSongWav(*options.songWavFile, options.songSeconds); !error.empty()) {
       std::cerr << "ironbars: " << error << "\n";
       return kExitOutputFailed;
     }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
+constexpr double kMaxSongSeconds = 3'600.0;
 
 template <typename T>
 std::optional<T> ParseInteger(const std::string& text) {
@@ -103,6 +104,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
        [&](const std::string& v) -> std::string {
          if (v.empty()) return "--export-mod needs a file name";
          o.exportModFile = v;
+         return "";
+       }},
+      {"--song-wav",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--song-wav needs a file name";
+         o.songWavFile = v;
+         return "";
+       }},
+      {"--seconds",
+       [&](const std::string& v) -> std::string {
+         const auto s = ParseSeconds(v);
+         if (!s || *s <= 0 || *s > kMaxSongSeconds)
+           return "--seconds needs a length in seconds above 0 and at most 3600, such as 30, not '" + v + "'";
+         o.songSeconds = *s;
          return "";
        }},
       {"--card-port",
@@ -201,6 +216,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (std::string error = setter->second(value); !error.empty()) return {std::nullopt, error};
   }
 
+  if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
+
   const std::string tail = o.CommandTail();
   if (tail.size() > platform::Pc::kMaxCommandTail) {
     return {std::nullopt, "the words after the options make a DOS command tail of " + std::to_string(tail.size()) +
@@ -251,6 +268,11 @@ Options:
                          interrupt handler as a line TICK VOICE REG VALUE
   --export-mod FILE      write the song as a four-channel module (M.K.) with
                          the synthesized instruments as its samples, and exit
+  --song-wav FILE        write the song alone (the card and the player, no
+                         pictures) as a WAV file, as fast as the machine
+                         allows, and exit
+  --seconds N            the length of --song-wav (default: the song's first
+                         pass up to where it loops, about 106 s)
   --no-card              the machine has no sound card
   --card-port PORT       the card's base port (default 0x220; the intro finds
                          it at 0x210 to 0x260)

@@ -29,6 +29,8 @@ struct Options {
   bool videoNative = true;
   std::optional<std::string> cardTraceFile;
   std::optional<std::string> exportModFile;
+  std::optional<std::string> songWavFile;
+  std::optional<double> songSeconds;  // --seconds; the song's first pass when absent
   uint32_t freeMemoryBytes = 600'000;
   std::optional<int> windowScale;
   Scaling scaling = Scaling::kSharp;

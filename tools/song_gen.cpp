@@ -1,6 +1,7 @@
 #include "tools/song_gen.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace ironbars::tools {
@@ -82,6 +83,24 @@ std::optional<uint16_t> NotePeriod(std::string_view note) {
   return std::nullopt;
 }
 
+namespace {
+
+// The MIDI-style number of a note name with its octave 0-9 ("A-4" is 69,
+// 440 Hz), or nothing.
+std::optional<int> NoteNumber(std::string_view note) {
+  if (note.size() != 3 || note[2] < '0' || note[2] > '9') return std::nullopt;
+  for (size_t i = 0; i < kNoteNames.size(); ++i) {
+    if (note.substr(0, 2) == kNoteNames[i]) return 12 * (note[2] - '0' + 1) + static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+// C-2 is period 428: a tuned sample's notes are placed relative to what it
+// sounds at that period.
+constexpr double kReferencePeriod = 428.0;
+
+}  // namespace
+
 ParsedSong ParseSong(std::string_view listing) {
   ParsedSong song;
   song.patterns.assign(kSongPatterns * kSongPatternSize, 0);
@@ -96,8 +115,19 @@ ParsedSong ParseSong(std::string_view listing) {
   std::string line;
   size_t number = 0;
   std::optional<size_t> pattern;
+  size_t rows = 0;  // rows listed so far in the current pattern
   std::array<bool, kSongPatterns> seen{};
+  // What each tuned sample sounds at period 428, in note numbers with cents.
+  std::array<std::optional<double>, 32> pitch{};
+  // The sample last named in each channel of the current pattern.
+  std::array<unsigned, 4> channelSample{};
   bool titled = false;
+  const auto patternEnd = [&]() -> std::optional<std::string> {
+    if (pattern && rows != 64) {
+      return "pattern " + std::to_string(*pattern) + " has " + std::to_string(rows) + " rows, not 64";
+    }
+    return std::nullopt;
+  };
   while (std::getline(in, line)) {
     ++number;
     if (line.empty() || line[0] == '#') continue;
@@ -119,7 +149,21 @@ ParsedSong ParseSong(std::string_view listing) {
       if (!name || name->size() > kNameSize) return fail(number, "a sample name is at most 22 characters");
       const size_t at = 20 + (index - 1) * 30;
       for (size_t i = 0; i < name->size(); ++i) header[at + i] = static_cast<uint8_t>((*name)[i]);
+    } else if (first == "pitch") {
+      // pitch N NOTE CENTS: sample N at C-2 sounds NOTE plus CENTS.
+      if (pattern) return fail(number, "pitch lines come before the first pattern");
+      size_t index = 0;
+      std::string which, note, cents, extra;
+      words >> which >> note >> cents;
+      int offset = 0;
+      const auto heard = NoteNumber(note);
+      if (!ParseNumber(which, index) || index < 1 || index > kSamples.size() || !heard ||
+          !ParseNumber(cents[0] == '+' ? cents.substr(1) : cents, offset) || offset < -99 || offset > 99 ||
+          (words >> extra))
+        return fail(number, "pitch N NOTE CENTS, such as pitch 12 F-2 -10 (N 1-18, cents -99 to 99)");
+      pitch[index] = *heard + offset / 100.0;
     } else if (first == "pattern") {
+      if (const auto error = patternEnd()) return fail(number, *error);
       size_t index = 0;
       std::string which;
       words >> which;
@@ -127,11 +171,18 @@ ParsedSong ParseSong(std::string_view listing) {
       if (seen[index]) return fail(number, "pattern " + which + " is listed twice");
       seen[index] = true;
       pattern = index;
+      rows = 0;
+      channelSample = {};
     } else {
       // A row: "RR | cell | cell | cell | cell", a cell "NOTE SS EEE".
       if (!pattern) return fail(number, "a row before the first pattern line");
       size_t row = 0;
       if (!ParseNumber(first, row) || row > 63) return fail(number, "a row starts with its number 0-63");
+      if (row != rows) {
+        return fail(number, "row " + first + " where row " + std::to_string(rows) + " comes: every pattern lists " +
+                                "its 64 rows in order");
+      }
+      ++rows;
       std::vector<std::string> cells;
       std::string rest;
       std::getline(words, rest);
@@ -146,17 +197,33 @@ ParsedSong ParseSong(std::string_view listing) {
         std::string note, sample, effect, extra;
         if (!(fields >> note >> sample >> effect) || (fields >> extra))
           return fail(number, "a cell is NOTE SAMPLE EFFECT, such as C-2 03 C40 or --- .. ...");
-        uint16_t period = 0;
-        if (note != "---") {
-          if (const auto p = NotePeriod(note)) {
-            period = *p;
-          } else if (!ParseNumber(note, period) || period > 0xFFF) {
-            return fail(number, "'" + note + "' is not a note (C-0 to B-4) or a period up to 4095");
-          }
-        }
         unsigned sampleNumber = 0;
-        if (sample != ".." && (!ParseNumber(sample, sampleNumber) || sampleNumber > 31))
-          return fail(number, "'" + sample + "' is not a sample number 01-31 or ..");
+        if (sample != ".." && (!ParseNumber(sample, sampleNumber) || sampleNumber < 1 || sampleNumber > kSamples.size()))
+          return fail(number, "'" + sample + "' is not one of the song's samples 01-18 (or ..)");
+        if (sampleNumber != 0) channelSample[c] = sampleNumber;
+        uint16_t period = 0;
+        if (note != "---" && NoteNumber(note)) {
+          // A note without a sample number plays the channel's sample.
+          const unsigned tunedBy = sampleNumber != 0 ? sampleNumber : channelSample[c];
+          if (sampleNumber == 0 && tunedBy == 0) {
+            return fail(number, "'" + note + "' has no sample in its cell or above it in the channel");
+          }
+          if (pitch[tunedBy]) {
+            const double exact = kReferencePeriod * std::exp2((*pitch[tunedBy] - *NoteNumber(note)) / 12.0);
+            if (exact < 55.5 || exact >= 1712.5) {
+              return fail(number, "'" + note + "' on sample " + std::to_string(tunedBy) + " needs period " +
+                                      std::to_string(std::lround(exact)) + ", outside the playable 56-1712");
+            }
+            period = static_cast<uint16_t>(std::lround(exact));
+          } else if (const auto p = NotePeriod(note)) {
+            period = *p;
+          } else {
+            return fail(number, "'" + note + "' is beyond B-4 and sample " + std::to_string(tunedBy) +
+                                    " has no pitch line");
+          }
+        } else if (note != "---" && (!ParseNumber(note, period) || period > 0xFFF)) {
+          return fail(number, "'" + note + "' is not a note (C-0 to B-9) or a period up to 4095");
+        }
         unsigned command = 0;
         if (effect != "..." && (effect.size() != 3 || !ParseNumber(effect, command, 16)))
           return fail(number, "'" + effect + "' is not an effect of three hex digits or ...");
@@ -168,6 +235,7 @@ ParsedSong ParseSong(std::string_view listing) {
       }
     }
   }
+  if (const auto error = patternEnd()) return fail(number, *error);
   if (!titled) return fail(number, "the song has no title line");
   for (size_t p = 0; p < kSongPatterns; ++p) {
     if (!seen[p]) return fail(number, "pattern " + std::to_string(p) + " is missing");

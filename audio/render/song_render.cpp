@@ -1,0 +1,110 @@
+#include "audio/render/song_render.h"
+
+#include <algorithm>
+
+#include "assets/song.h"
+#include "audio/synth/synthesizer.h"
+#include "platform/clock.h"
+#include "platform/pc.h"
+#include "platform/ports.h"
+
+namespace ironbars::audio {
+
+namespace {
+
+constexpr uint16_t kCardPort = 0x220;
+
+// Passes on the first `limit` frames and drops the rest.
+class CappedSink final : public platform::AudioSink {
+ public:
+  CappedSink(platform::AudioSink& out, uint64_t limit) : out_(out), left_(limit) {}
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    const uint64_t frames = std::min<uint64_t>(interleaved.size() / 2, left_);
+    if (frames == 0) return;
+    out_.WriteFrames(interleaved.first(static_cast<size_t>(frames * 2)));
+    left_ -= frames;
+  }
+  bool Full() const { return left_ == 0; }
+
+ private:
+  platform::AudioSink& out_;
+  uint64_t left_;
+};
+
+}  // namespace
+
+void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
+  platform::VirtualClock clock;
+  platform::Pc pc(clock);
+  platform::SoundCard card;
+  pc.AttachSoundCard(card, kCardPort);
+  uint16_t port = kCardPort;
+  uint32_t written = 0;
+  synth::Synthesizer synthesizer(pc, port, written);
+  player::Player player(pc, port, song);
+  CappedSink capped(sink, frames);
+  pc.Run([&] {
+    synthesizer.SynthesizeInstruments();
+    player.InitPlayer();
+    // Whatever the card mixed while it was being prepared is not the song.
+    card.RunUntil(pc.Now());
+    card.SetAudioSink(&capped);
+    player.StartPlayback();
+    while (!capped.Full()) pc.In8(platform::port::kInputStatus1);
+    player.StopPlayback();
+  });
+  card.SetAudioSink(nullptr);
+}
+
+std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks) {
+  platform::VirtualClock clock;
+  platform::Pc pc(clock);
+  platform::SoundCard card;
+  card.SetMixing(false);  // only the player's position matters here
+  pc.AttachSoundCard(card, kCardPort);
+  uint16_t port = kCardPort;
+  player::Player player(pc, port, song);
+  std::vector<uint32_t> loops;
+  std::optional<uint32_t> firstRow;
+  bool jumped = false;
+  uint16_t lastPosition = 0;
+  pc.Run([&] {
+    player.InitPlayer();
+    player.StartPlayback();
+    uint32_t seen = 0;
+    while (loops.size() < count && player.interruptCalls < limitTicks) {
+      pc.In8(platform::port::kInputStatus1);
+      // The engine as each handler call left it: a call that read a row
+      // leaves its tick counter at 0, and a jump leaves the order position
+      // lower than it was. A pass ends on the first row read after that.
+      while (seen < player.interruptCalls && loops.size() < count) {
+        ++seen;
+        const player::PlayerState& s = player.state;
+        if (s.tick == 0) {
+          if (!firstRow) {
+            firstRow = seen;
+          } else if (jumped) {
+            loops.push_back(seen - *firstRow);
+            jumped = false;
+          }
+        }
+        if (s.orderPosition < lastPosition) jumped = true;
+        lastPosition = s.orderPosition;
+      }
+    }
+    player.StopPlayback();
+  });
+  return loops;
+}
+
+std::optional<uint32_t> FirstPassTicks(player::SongView song) {
+  const std::vector<uint32_t> loops = LoopTicks(song, 1);
+  if (loops.empty()) return std::nullopt;
+  return loops.front();
+}
+
+void RenderSong(uint64_t frames, platform::AudioSink& sink) {
+  RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
+}
+
+}  // namespace ironbars::audio

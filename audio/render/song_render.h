@@ -1,0 +1,34 @@
+#pragma once
+// The song alone: a fresh machine with the card, the instruments synthesized
+// into its memory and the player started, run on the virtual clock as fast
+// as the host allows. No scenes, no display work beyond the retrace the
+// machine keeps.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "audio/player/player.h"
+#include "platform/sound_card.h"
+
+namespace ironbars::audio {
+
+// Plays `song` from its start and hands `sink` the card's output from the
+// moment playback starts: exactly `frames` stereo frames at 44,100 Hz. The
+// first row sounds after the player's five empty ticks (about 120 ms).
+void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink);
+
+// The program's own song.
+void RenderSong(uint64_t frames, platform::AudioSink& sink);
+
+// Where the song goes back to an earlier order position (a jump, or the
+// wrap after the last position): for each of the first `count` times, the
+// player ticks from its first row to the first row read after the jump.
+// The first entry is the first pass; the differences are the repeats.
+// Fewer entries when the song does not loop that often within `limitTicks`.
+std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks = 200'000);
+
+// The first pass alone, or nothing when the song does not loop.
+std::optional<uint32_t> FirstPassTicks(player::SongView song);
+
+}  // namespace ironbars::audio
