@@ -278,6 +278,90 @@ TEST(IntroMusic, WithACardTheInstrumentsAreBuiltAndTheSongPlaysUntilShutdown) {
   for (size_t v = 0; v < 32; ++v) EXPECT_FALSE(run.card.Voice(v).Playing()) << v;
 }
 
+// Notes when the picture changes: the times of the pictures whose pixels
+// differ from the one before.
+class ChangeDisplay final : public platform::DisplaySink {
+ public:
+  void ScanOut(const platform::Picture& picture) override {
+    if (picture.pixels != last_) changes.push_back(picture.time);
+    last_ = picture.pixels;
+  }
+  std::vector<MachineTime> changes;
+
+ private:
+  std::array<uint8_t, platform::kScreenBytes> last_{};
+};
+
+struct RowRead {
+  MachineTime time;
+  uint16_t position;
+  uint16_t row;
+};
+
+// The song marks each turn of the pictures with a change of its own: the
+// row that begins a new section is read within one row of the moment.
+TEST(IntroMusic, TheSongTurnsWithThePictures) {
+  platform::VirtualClock clock;
+  ChangeDisplay display;
+  platform::Pc pc(clock, {}, &display);
+  platform::SoundCard card;
+  pc.AttachSoundCard(card, 0x220);
+  Intro intro(pc);
+
+  // Each handler call's first write comes before the tick engine moves: the
+  // call reads a row when its tick count reaches the speed.
+  std::vector<RowRead> rows;
+  uint32_t lastCall = 0;
+  intro.player.SetWriteObserver([&](const audio::player::CardWrite& w) {
+    if (!w.inInterrupt || w.tick == lastCall) return;
+    lastCall = w.tick;
+    const audio::player::PlayerState& s = intro.player.state;
+    if (static_cast<int16_t>(s.tick + 1) < static_cast<int16_t>(s.speed)) return;
+    rows.push_back(s.row >= 64 ? RowRead{pc.Now(), static_cast<uint16_t>(s.orderPosition + 1), 0}
+                               : RowRead{pc.Now(), s.orderPosition, s.row});
+  });
+  MachineTime modelStart = 0, eyesLit = 0, backingOut = 0, modelEnd = 0;
+  auto& table = intro.frameClock.PhaseHandlerTable;
+  auto model = table[3];
+  table[3] = [&] {
+    if (modelStart == 0) modelStart = pc.Now();
+    model();
+    const auto& m = intro.modelScene.state;
+    if (eyesLit == 0 && m.EyeColours[0] != 3) eyesLit = pc.Now();
+    if (backingOut == 0 && m.ScriptStep == 5) backingOut = pc.Now();
+    if (modelEnd == 0 && m.SceneEndFlag != 0) modelEnd = pc.Now();
+  };
+  ASSERT_EQ(pc.Run([&] { intro.Main(); }), kExitNormal);
+  // The melt: the first picture to change after the logo's long hold.
+  MachineTime melt = 0;
+  for (size_t i = 1; i < display.changes.size(); ++i) {
+    if (display.changes[i] > modelEnd && display.changes[i] - display.changes[i - 1] > 3 * platform::kPitInputHz) {
+      melt = display.changes[i];
+    }
+  }
+  ASSERT_NE(melt, 0u);
+
+  struct Moment {
+    const char* what;
+    MachineTime time;
+    uint16_t position;
+    uint16_t row;
+    double rowSeconds;  // the length of a row there
+  };
+  for (const Moment& m : {Moment{"the model scene's first tick", modelStart, 7, 0, 0.12},
+                          Moment{"the eyes light", eyesLit, 14, 43, 0.06},
+                          Moment{"the camera backs out", backingOut, 16, 24, 0.06},
+                          Moment{"the closing scene", modelEnd, 19, 0, 0.08},
+                          Moment{"the melt", melt, 20, 0, 0.06}}) {
+    SCOPED_TRACE(m.what);
+    const auto read = std::find_if(rows.begin(), rows.end(),
+                                   [&](const RowRead& r) { return r.position == m.position && r.row == m.row; });
+    ASSERT_NE(read, rows.end());
+    const double apart = std::abs(static_cast<double>(read->time) - static_cast<double>(m.time)) / platform::kPitInputHz;
+    EXPECT_LT(apart, m.rowSeconds) << "position " << m.position << " row " << m.row;
+  }
+}
+
 TEST(IntroMusic, AWordOnTheCommandLineSynthesizesNothing) {
   platform::PcConfig config;
   config.commandTail = " nomusic";
