@@ -16,7 +16,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123"
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123 libopenmpt-dev sox"
 
 install_missing() {
   missing=""
