@@ -1,6 +1,6 @@
 #!/bin/sh
 # module_check.sh IRONBARS FILE: --export-mod writes a module that a module
-# player loads as four channels, 30 orders and 23 patterns.
+# player loads as four channels, 30 orders and 23 patterns and renders whole.
 set -e
 ironbars=$1 file=$2
 rm -f "$file"
@@ -14,4 +14,16 @@ echo "$info" | grep -q 'Type.*M\.K\.' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Channels\.*: 4$' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Orders\.*: 30$' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Patterns\.*: 23$' || { echo "$info"; exit 1; }
-rm -f "$file"
+# A module player renders it, and the song proper (its first sub-song; the
+# never-reached positions 28-29 form a short second one) lasts as long as
+# our first pass (106.1 s up to the loop back), within 2 %.
+"$ironbars" --export-mod "$file"
+rm -f "$file.wav"
+openmpt123 --quiet --render --force --subsong 0 "$file" >/dev/null 2>&1 || { echo "openmpt123 --render failed"; exit 1; }
+[ -f "$file.wav" ] || { echo "no rendering"; exit 1; }
+bytes=$(($(wc -c <"$file.wav") - 44))
+rate=$(od -An -tu4 -j 24 -N 4 "$file.wav" | tr -d ' ')
+block=$(od -An -tu2 -j 32 -N 2 "$file.wav" | tr -d ' ')
+centiseconds=$((bytes * 100 / (rate * block)))
+if [ "$centiseconds" -lt 10400 ] || [ "$centiseconds" -gt 10830 ]; then echo "rendered ${centiseconds} cs"; exit 1; fi
+rm -f "$file" "$file.wav"
