@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Assets, CommittedAsset,
                          ::testing::Values(Generated{"Lettering", MakeLetteringSource, "assets/lettering.txt",
                                                      "assets/lettering_texture.inc"},
                                            Generated{"Noise", MakeNoiseTableSource, "assets/noise_table.txt",
-                                                     "assets/noise_table.inc"}),
+                                                     "assets/noise_table.inc"},
+                                           Generated{"Song", MakeSongSource, "assets/song.txt", "assets/song.inc"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct Rectangle {

@@ -1,23 +1,14 @@
-// The song's pattern listing and its generator: the committed data is the
-// listing's, tuned notes land on the periods that sound them, and a
-// malformed listing is refused with its line and reason.
+// The song's pattern listing and its generator: tuned notes land on the
+// periods that sound them, and a malformed listing is refused with its line
+// and reason. (The committed data is checked with the other assets.)
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/source_files.h"
 #include "tools/song_gen.h"
 
 namespace ironbars::tools {
 namespace {
-
-using ironbars::testing::ReadSource;
-
-TEST(SongListing, CommittedDataIsUpToDate) {
-  const GeneratedText generated = MakeSongSource(ReadSource("assets/song.txt"));
-  ASSERT_TRUE(generated.ok) << generated.output;
-  EXPECT_EQ(generated.output, ReadSource("assets/song.inc")) << "run: cmake --build build --target regenerate-assets";
-}
 
 // A listing of one title, the pitch lines given, and 23 empty patterns of
 // which pattern 0's row `row` is `cells`.
