@@ -12,19 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "assets/song.h"
 #include "audio/render/song_render.h"
 #include "host/module_export.h"
+#include "host/song_wav.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace ironbars;
-
-double FirstPassSeconds() {
-  return 0.12 + *audio::FirstPassTicks({assets::SongHeader, assets::PatternTable}) * 0.02;
-}
 
 class CountingSink final : public platform::AudioSink {
  public:
@@ -37,7 +33,7 @@ class CountingSink final : public platform::AudioSink {
 };
 
 void BM_SongWavFirstPass(benchmark::State& state) {
-  const double seconds = FirstPassSeconds();
+  const double seconds = host::SongFirstPassSeconds();
   const auto frames = static_cast<uint64_t>(std::llround(seconds * platform::kCardSampleRate));
   for (auto _ : state) {
     CountingSink sink;
@@ -76,7 +72,7 @@ void BM_Openmpt123RenderFirstPass(benchmark::State& state) {
     }
   }
   state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * FirstPassSeconds(), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * host::SongFirstPassSeconds(), benchmark::Counter::kIsRate);
   std::error_code ec;
   std::filesystem::remove_all(directory, ec);
 }

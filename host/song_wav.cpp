@@ -8,17 +8,10 @@
 
 namespace ironbars::host {
 
-namespace {
-
-constexpr double kTickSeconds = 0.02;
-constexpr double kLeadInSeconds = 6 * kTickSeconds;  // the first row is read on the sixth tick
-
-}  // namespace
-
 double SongFirstPassSeconds() {
-  const auto ticks = audio::FirstPassTicks({assets::SongHeader, assets::PatternTable});
+  const auto pass = audio::FirstPassSeconds({assets::SongHeader, assets::PatternTable});
   // A song that never loops is rendered for the longest it could take.
-  return kLeadInSeconds + (ticks ? *ticks * kTickSeconds : 100'000 * kTickSeconds);
+  return audio::kLeadInSeconds + (pass ? *pass : 100'000 * audio::kTickSeconds);
 }
 
 std::string WriteSongWav(const std::filesystem::path& path, std::optional<double> seconds) {

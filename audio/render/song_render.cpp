@@ -31,17 +31,27 @@ class CappedSink final : public platform::AudioSink {
   uint64_t left_;
 };
 
+// A machine of the song's own: the card at its usual port and the player.
+struct SongMachine {
+  explicit SongMachine(player::SongView song) : pc(clock), player(pc, port, song) {
+    pc.AttachSoundCard(card, kCardPort);
+  }
+  platform::VirtualClock clock;
+  platform::Pc pc;
+  platform::SoundCard card;
+  uint16_t port = kCardPort;
+  player::Player player;
+};
+
 }  // namespace
 
 void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock);
-  platform::SoundCard card;
-  pc.AttachSoundCard(card, kCardPort);
-  uint16_t port = kCardPort;
+  SongMachine machine(song);
+  platform::Pc& pc = machine.pc;
+  platform::SoundCard& card = machine.card;
+  player::Player& player = machine.player;
   uint32_t written = 0;
-  synth::Synthesizer synthesizer(pc, port, written);
-  player::Player player(pc, port, song);
+  synth::Synthesizer synthesizer(pc, machine.port, written);
   CappedSink capped(sink, frames);
   pc.Run([&] {
     synthesizer.SynthesizeInstruments();
@@ -57,13 +67,10 @@ void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sin
 }
 
 std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks) {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock);
-  platform::SoundCard card;
-  card.SetMixing(false);  // only the player's position matters here
-  pc.AttachSoundCard(card, kCardPort);
-  uint16_t port = kCardPort;
-  player::Player player(pc, port, song);
+  SongMachine machine(song);
+  platform::Pc& pc = machine.pc;
+  player::Player& player = machine.player;
+  machine.card.SetMixing(false);  // only the player's position matters here
   std::vector<uint32_t> loops;
   std::optional<uint32_t> firstRow;
   bool jumped = false;
@@ -101,6 +108,12 @@ std::optional<uint32_t> FirstPassTicks(player::SongView song) {
   const std::vector<uint32_t> loops = LoopTicks(song, 1);
   if (loops.empty()) return std::nullopt;
   return loops.front();
+}
+
+std::optional<double> FirstPassSeconds(player::SongView song) {
+  const auto ticks = FirstPassTicks(song);
+  if (!ticks) return std::nullopt;
+  return *ticks * kTickSeconds;
 }
 
 void RenderSong(uint64_t frames, platform::AudioSink& sink) {

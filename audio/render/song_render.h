@@ -13,6 +13,11 @@
 
 namespace ironbars::audio {
 
+// A tick of the player's timer: no tempo is ever set, so always 20 ms.
+inline constexpr double kTickSeconds = 0.02;
+// The player reads the first row on its sixth tick after the start.
+inline constexpr double kLeadInSeconds = 6 * kTickSeconds;
+
 // Plays `song` from its start and hands `sink` the card's output from the
 // moment playback starts: exactly `frames` stereo frames at 44,100 Hz. The
 // first row sounds after the player's five empty ticks (about 120 ms).
@@ -30,5 +35,7 @@ std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t li
 
 // The first pass alone, or nothing when the song does not loop.
 std::optional<uint32_t> FirstPassTicks(player::SongView song);
+// The same in seconds, from the first row.
+std::optional<double> FirstPassSeconds(player::SongView song);
 
 }  // namespace ironbars::audio

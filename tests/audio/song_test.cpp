@@ -13,7 +13,6 @@
 namespace ironbars::audio {
 namespace {
 
-constexpr double kTickSeconds = 0.02;
 constexpr size_t kOrderList = 952;
 constexpr size_t kPlayedPositions = 28;  // positions 0-27; 28 and 29 are never reached
 
@@ -130,7 +129,7 @@ Levels Measure(const std::vector<uint8_t>& patterns, double seconds) {
 }
 
 TEST(Song, TheFirstPassPeaksBelowFullScaleAndNoChannelDrownsTheOthers) {
-  const double firstPass = 0.12 + *FirstPassTicks(Song()) * kTickSeconds;
+  const double firstPass = kLeadInSeconds + *FirstPassSeconds(Song());
   const std::vector<uint8_t> patterns(assets::PatternTable.begin(), assets::PatternTable.end());
   const Levels all = Measure(patterns, firstPass);
   EXPECT_EQ(all.fullScale, 0u) << "clipped";

@@ -41,7 +41,7 @@ TEST(ModulePlayer, OpensWithTheSongsLayoutNamesAndLength) {
   }
   EXPECT_EQ(mod.get_metadata("title"), "behind bars");
   // libopenmpt finds the loop back to position 8 and times the first pass.
-  const double ours = *audio::FirstPassTicks({assets::SongHeader, assets::PatternTable}) * 0.02;
+  const double ours = *audio::FirstPassSeconds({assets::SongHeader, assets::PatternTable});
   EXPECT_NEAR(mod.get_duration_seconds(), ours, ours * 0.02);
 }
 
