@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/pc.h"
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "host/session.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 namespace ironbars::host {
 

@@ -10,7 +10,7 @@
 #include "host/signals.h"
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 namespace ironbars::host {
 

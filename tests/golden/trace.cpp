@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 namespace ironbars::golden {
 

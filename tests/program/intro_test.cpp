@@ -1,6 +1,6 @@
 // Whole runs of the program on the virtual clock: start-up, the scene
 // sequence and the shutdown path, seen from outside as a user would.
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 #include <gtest/gtest.h>
 

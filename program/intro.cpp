@@ -1,4 +1,4 @@
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The fixed running order of the presentation.
-#include "runtime/intro.h"
+#include "program/intro.h"
 
 namespace ironbars::runtime {
 
