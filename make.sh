@@ -11,16 +11,30 @@
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
 #                                each for SECONDS (default 60)
+#   ./make.sh packages [TAG...]  list the Debian packages of debian-packages.txt
+#                                every command needs, and those marked TAG
+#                                ("all": every one; .ci/run installs these)
+#
+# Each command first installs the packages it needs that are missing
+# (through sudo when not run as root).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123 libopenmpt-dev sox"
+# packages [TAG...]: the Debian packages every command needs and those
+# marked with one of the TAGs in debian-packages.txt; "all": every package.
+packages() {
+  sed 's/#.*//' "$here/debian-packages.txt" | awk -v want=" $* " '
+    NF == 0 { next }
+    NF == 1 || want ~ / all / { print $1; next }
+    { for (i = 2; i <= NF; i++) if (index(want, " " $i " ") > 0) { print $1; next } }'
+}
 
+# install_missing [TAG...]: installs what packages TAG... lists and is missing.
 install_missing() {
   missing=""
-  for p in $packages "$@"; do
+  for p in $(packages "$@"); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing="$missing $p"
     fi
@@ -70,31 +84,31 @@ case "$command" in
     build build
     ;;
   test)
-    install_missing
+    install_missing test
     build build
     check build
     ;;
   test-sanitize)
-    install_missing
+    install_missing test
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 check build-asan
     ;;
   test-tsan)
-    install_missing
+    install_missing test
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_TSAN=ON
     # Only the code with threads (the machine's clocks, the host): the rest
     # is single-threaded and would only run slowly here.
     TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan -L threads
     ;;
   bench)
-    install_missing
+    install_missing bench
     build build -DCMAKE_BUILD_TYPE=Release
     "$here/build/benchmarks/ironbars_bench" "$@"
     ;;
   test-clang)
-    install_missing clang
+    install_missing test clang
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
@@ -111,8 +125,11 @@ case "$command" in
         "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
     done
     ;;
+  packages)
+    packages "$@"
+    ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | packages [TAG...]" >&2
     exit 2
     ;;
 esac
