@@ -11,6 +11,9 @@
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
 #                                each for SECONDS (default 60)
+#   ./make.sh format             format every tracked .cpp and .h file in place
+#                                (clang-format, by .clang-format)
+#   ./make.sh format-check       check that they are formatted, as CI does
 #   ./make.sh packages [TAG...]  list the Debian packages of debian-packages.txt
 #                                every command needs, and those marked TAG
 #                                ("all": every one; .ci/run installs these)
@@ -52,6 +55,12 @@ build() {
   shift
   cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$here/$dir" -j "$jobs"
+}
+
+# clang_format OPTIONS...: clang-format over every tracked .cpp and .h file.
+clang_format() {
+  git -C "$here" rev-parse --is-inside-work-tree >/dev/null
+  (cd "$here" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format "$@")
 }
 
 # check DIR [CTEST OPTIONS...]
@@ -125,11 +134,19 @@ case "$command" in
         "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
     done
     ;;
+  format)
+    install_missing format
+    clang_format -i
+    ;;
+  format-check)
+    install_missing format
+    clang_format --dry-run --Werror
+    ;;
   packages)
     packages "$@"
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
     exit 2
     ;;
 esac
