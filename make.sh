@@ -11,16 +11,33 @@
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
 #                                each for SECONDS (default 60)
+#   ./make.sh format             format every tracked .cpp and .h file in place
+#                                (clang-format, by .clang-format)
+#   ./make.sh format-check       check that they are formatted, as CI does
+#   ./make.sh packages [TAG...]  list the Debian packages of debian-packages.txt
+#                                every command needs, and those marked TAG
+#                                ("all": every one; .ci/run installs these)
+#
+# Each command first installs the packages it needs that are missing
+# (through sudo when not run as root).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123 libopenmpt-dev sox"
+# packages [TAG...]: the Debian packages every command needs and those
+# marked with one of the TAGs in debian-packages.txt; "all": every package.
+packages() {
+  sed 's/#.*//' "$here/debian-packages.txt" | awk -v want=" $* " '
+    NF == 0 { next }
+    NF == 1 || want ~ / all / { print $1; next }
+    { for (i = 2; i <= NF; i++) if (index(want, " " $i " ") > 0) { print $1; next } }'
+}
 
+# install_missing [TAG...]: installs what packages TAG... lists and is missing.
 install_missing() {
   missing=""
-  for p in $packages "$@"; do
+  for p in $(packages "$@"); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing="$missing $p"
     fi
@@ -38,6 +55,12 @@ build() {
   shift
   cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$here/$dir" -j "$jobs"
+}
+
+# clang_format OPTIONS...: clang-format over every tracked .cpp and .h file.
+clang_format() {
+  git -C "$here" rev-parse --is-inside-work-tree >/dev/null
+  (cd "$here" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format "$@")
 }
 
 # check DIR [CTEST OPTIONS...]
@@ -70,31 +93,31 @@ case "$command" in
     build build
     ;;
   test)
-    install_missing
+    install_missing test
     build build
     check build
     ;;
   test-sanitize)
-    install_missing
+    install_missing test
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 check build-asan
     ;;
   test-tsan)
-    install_missing
+    install_missing test
     build build-tsan -DCMAKE_BUILD_TYPE=Debug -DIRONBARS_TSAN=ON
     # Only the code with threads (the machine's clocks, the host): the rest
     # is single-threaded and would only run slowly here.
     TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan -L threads
     ;;
   bench)
-    install_missing
+    install_missing bench
     build build -DCMAKE_BUILD_TYPE=Release
     "$here/build/benchmarks/ironbars_bench" "$@"
     ;;
   test-clang)
-    install_missing clang
+    install_missing test clang
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
@@ -111,8 +134,19 @@ case "$command" in
         "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
     done
     ;;
+  format)
+    install_missing format
+    clang_format -i
+    ;;
+  format-check)
+    install_missing format
+    clang_format --dry-run --Werror
+    ;;
+  packages)
+    packages "$@"
+    ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
     exit 2
     ;;
 esac

@@ -16,10 +16,21 @@ echo "$sixty" | grep -q '^video,320,60/1$' || { echo "video stream: $sixty"; exi
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/native.mp4")
 awk -v d="$length" 'BEGIN { exit !(d > 1.9 && d < 2.3) }' || { echo "duration $length"; exit 1; }
 [ ! -e "$dir/native.mp4.part" ]
-# Ended by SIGTERM half-way, the run still leaves a playable file.
-"$ironbars" --video "$dir/cut.mp4" --video-size 320x240 >/dev/null 2>&1 &
+# Ended by SIGTERM part-way, the run still leaves a playable file. The
+# signal goes once the run has shown 1.5 s of pictures, which its frames
+# tell (frame-000105.png is written whole, under a temporary name first).
+"$ironbars" --video "$dir/cut.mp4" --video-size 320x240 --frames "$dir/cut-frames" >/dev/null 2>&1 &
 pid=$!
-sleep 3
+polls=0
+until [ -e "$dir/cut-frames/frame-000105.png" ]; do
+  # A process that has ended is gone or a zombie until it is waited for.
+  if [ ! -e "/proc/$pid/stat" ] || grep -q '^[0-9]* ([^)]*) Z' "/proc/$pid/stat"; then
+    echo "the run ended before its 105th picture"; exit 1
+  fi
+  polls=$((polls + 1))
+  if [ "$polls" -gt 1200 ]; then kill -KILL "$pid"; echo "no 105th picture within 120 s"; exit 1; fi
+  sleep 0.1
+done
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
