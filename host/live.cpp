@@ -20,6 +20,7 @@
 
 #include "host/console.h"
 #include "host/live_audio.h"
+#include "host/png.h"
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
@@ -100,12 +101,11 @@ class Presenter {
   }
 
   void SetPicture(const platform::Picture& picture) {
-    // DAC six-bit components to eight bits: v << 2 | v >> 4.
+    // The DAC's six-bit components expanded to eight as the PNG files have them.
     std::array<uint32_t, 256> colours{};
     for (size_t i = 0; i < colours.size(); ++i) {
-      const auto expand = [](uint8_t v) { return static_cast<uint32_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4); };
-      colours[i] = 0xFF000000u | expand(picture.dac[i * 3]) << 16 | expand(picture.dac[i * 3 + 1]) << 8 |
-                   expand(picture.dac[i * 3 + 2]);
+      const auto component = [&](size_t c) -> uint32_t { return ExpandDacComponent(picture.dac[i * 3 + c]); };
+      colours[i] = 0xFF000000u | component(0) << 16 | component(1) << 8 | component(2);
     }
     void* pixels = nullptr;
     int pitch = 0;
