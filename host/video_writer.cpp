@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "host/png.h"
+#include "host/viewport.h"
 
 namespace ironbars::host {
 
@@ -22,6 +23,8 @@ namespace {
 // The display's own rate: 25.175 MHz over 800 x 449 dots, 70.086 Hz.
 constexpr AVRational kNativeFrameTime{359'200, 25'175'000};
 constexpr AVRational kSixtyFrameTime{1, 60};
+constexpr int kScreenWidth = static_cast<int>(platform::kScreenWidth);
+constexpr int kScreenHeight = static_cast<int>(platform::kScreenHeight);
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -44,8 +47,9 @@ struct VideoWriter::State {
   AVFrame* videoFrame = nullptr;
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
-  std::vector<uint8_t> upscaled;  // RGB at whole multiples of 320 x 200
-  int multipleX = 1;
+  std::vector<uint8_t> upscaled;  // RGB at sharp scaling's intermediate size
+  Size intermediate;
+  int multipleX = 1;  // intermediate pixels per screen pixel
   int multipleY = 1;
   int64_t nextFramePts = 0;  // the next output frame's number
   std::vector<float> pendingLeft, pendingRight;
@@ -91,10 +95,10 @@ struct VideoWriter::State {
 
   void EncodePicture(const platform::Picture& picture) {
     // Through the palette, then each pixel repeated to the whole multiple.
-    const int w = 320 * multipleX;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const uint8_t index = picture.pixels[static_cast<size_t>(y * 320 + x)];
+    const int w = intermediate.w;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint8_t index = picture.pixels[static_cast<size_t>(y * kScreenWidth + x)];
         const uint8_t rgb[3] = {ExpandDacComponent(picture.dac[3 * index]),
                                 ExpandDacComponent(picture.dac[3 * index + 1]),
                                 ExpandDacComponent(picture.dac[3 * index + 2])};
@@ -110,7 +114,7 @@ struct VideoWriter::State {
     }
     const uint8_t* source[1] = {upscaled.data()};
     const int stride[1] = {w * 3};
-    sws_scale(scaler, source, stride, 0, 200 * multipleY, videoFrame->data, videoFrame->linesize);
+    sws_scale(scaler, source, stride, 0, intermediate.h, videoFrame->data, videoFrame->linesize);
   }
 
   void SendVideo() {
@@ -229,12 +233,15 @@ std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSett
   if (av_frame_get_buffer(s.videoFrame, 0) < 0 || av_frame_get_buffer(s.audioFrame, 0) < 0) {
     return "out of memory for the video frames";
   }
-  // Nearest-neighbour to the next whole multiple, then linear to the size.
-  s.multipleX = (settings.width + 319) / 320;
-  s.multipleY = (settings.height + 199) / 200;
-  s.upscaled.assign(static_cast<size_t>(320 * s.multipleX * 200 * s.multipleY * 3), 0);
-  const bool exact = settings.width == 320 * s.multipleX && settings.height == 200 * s.multipleY;
-  s.scaler = sws_getContext(320 * s.multipleX, 200 * s.multipleY, AV_PIX_FMT_RGB24, settings.width, settings.height,
+  // Nearest-neighbour to the next whole multiple, then linear to the size:
+  // the live window's sharp scaling.
+  const Size size{settings.width, settings.height};
+  s.intermediate = SharpIntermediate(size);
+  s.multipleX = s.intermediate.w / kScreenWidth;
+  s.multipleY = s.intermediate.h / kScreenHeight;
+  s.upscaled.assign(static_cast<size_t>(s.intermediate.w) * static_cast<size_t>(s.intermediate.h) * 3, 0);
+  const bool exact = s.intermediate == size;
+  s.scaler = sws_getContext(s.intermediate.w, s.intermediate.h, AV_PIX_FMT_RGB24, settings.width, settings.height,
                             AV_PIX_FMT_YUV420P, exact ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (s.scaler == nullptr)
     return "cannot scale the pictures to " + std::to_string(settings.width) + "x" + std::to_string(settings.height);
