@@ -59,11 +59,12 @@ int RunOffline(const Options& options) {
       return kExitOutputFailed;
     }
   }
+  const platform::PcConfig config = MachineConfig(options);
   // --video before anything runs: a missing encoder or an unwritable file is
   // told at once.
   VideoWriter video;
   if (options.videoFile) {
-    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative};
+    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
     if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) {
       std::cerr << "ironbars: " << error << "\n";
       return kExitOutputFailed;
@@ -85,7 +86,7 @@ int RunOffline(const Options& options) {
   AudioFanOut sound;
   if (options.wavFile) sound.Add(&wav);
   if (options.videoFile) sound.Add(&video);
-  platform::Pc pc(clock, MachineConfig(options), pictures.Empty() ? nullptr : &pictures, &console);
+  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &pictures, &console);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
   platform::SoundCard card;

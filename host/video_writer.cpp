@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 extern "C" {
@@ -20,11 +21,23 @@ namespace ironbars::host {
 
 namespace {
 
-// The display's own rate: 25.175 MHz over 800 x 449 dots, 70.086 Hz.
-constexpr AVRational kNativeFrameTime{359'200, 25'175'000};
 constexpr AVRational kSixtyFrameTime{1, 60};
 constexpr int kScreenWidth = static_cast<int>(platform::kScreenWidth);
 constexpr int kScreenHeight = static_cast<int>(platform::kScreenHeight);
+
+// The display's own frame period in seconds, dots per frame over the dot
+// clock (for VGA 359,200 / 25,175,000, 70.086 Hz), kept as that fraction
+// where it fits FFmpeg's rational.
+AVRational NativeFrameTime(const platform::DisplayTiming& display) {
+  constexpr uint64_t kMaxTerm = std::numeric_limits<int>::max();
+  if (display.dotsPerFrame <= kMaxTerm && display.dotClockHz <= kMaxTerm) {
+    return {static_cast<int>(display.dotsPerFrame), static_cast<int>(display.dotClockHz)};
+  }
+  AVRational reduced{};
+  av_reduce(&reduced.num, &reduced.den, static_cast<int64_t>(display.dotsPerFrame),
+            static_cast<int64_t>(display.dotClockHz), std::numeric_limits<int>::max());
+  return reduced;
+}
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -38,6 +51,7 @@ struct VideoWriter::State {
   std::filesystem::path path;
   std::filesystem::path partial;
   VideoSettings settings;
+  AVRational frameTime = kSixtyFrameTime;  // seconds per output frame
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -194,7 +208,8 @@ std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSett
       s.audioFrame == nullptr) {
     return "out of memory for the video encoder";
   }
-  const AVRational frameTime = settings.native ? kNativeFrameTime : kSixtyFrameTime;
+  s.frameTime = settings.native ? NativeFrameTime(settings.display) : kSixtyFrameTime;
+  const AVRational frameTime = s.frameTime;
   s.video->width = settings.width;
   s.video->height = settings.height;
   s.video->time_base = frameTime;
@@ -266,11 +281,10 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
   // output frame whose instant falls before that end and has not been
   // written shows it: at the native rate one frame per picture, at 60 the
   // pictures resampled by their times.
-  const AVRational frameTime = s.settings.native ? kNativeFrameTime : kSixtyFrameTime;
   const double seconds = static_cast<double>(picture.time) / platform::kPitInputHz;
   // Frames are placed by machine time, so the sound (which starts at time
   // 0, before the first picture) stays in step.
-  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
+  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(s.frameTime) - 1e-9));
   if (endFrame <= s.nextFramePts) return;
   s.EncodePicture(picture);
   while (s.error.empty() && s.nextFramePts < endFrame) s.SendVideo();

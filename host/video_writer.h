@@ -20,7 +20,10 @@ namespace ironbars::host {
 struct VideoSettings {
   int width = 1600;
   int height = 1200;
-  bool native = true;  // 70.086 pictures a second as the display made them; else 60
+  // One frame per frame period of `display`, as the display made them (VGA's
+  // 70.086 Hz unless the machine says otherwise); else 60 a second.
+  bool native = true;
+  platform::DisplayTiming display;  // the display timing of the machine recorded
 };
 
 class VideoWriter final : public platform::DisplaySink, public platform::AudioSink {
