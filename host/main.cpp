@@ -33,24 +33,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.exportModFile) {
-    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) return OutputFailed(error);
     return 0;
   }
   if (options.songWavFile) {
     if (const std::string error = WriteSongWav(*options.songWavFile, options.songSeconds); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
     return 0;
   }
   if (options.exportAssetsDir) {
     std::vector<std::filesystem::path> written;
     if (const std::string error = ExportAssets(*options.exportAssetsDir, written); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
     for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
     return 0;

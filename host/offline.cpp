@@ -54,10 +54,7 @@ int RunOffline(const Options& options) {
   });
   FrameWriter frames;
   if (options.framesDir) {
-    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) return OutputFailed(error);
   }
   const platform::PcConfig config = MachineConfig(options);
   // --video before anything runs: a missing encoder or an unwritable file is
@@ -65,17 +62,11 @@ int RunOffline(const Options& options) {
   VideoWriter video;
   if (options.videoFile) {
     VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
-    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return OutputFailed(error);
   }
   WavWriter wav;
   if (options.wavFile) {
-    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) return OutputFailed(error);
   }
   platform::VirtualClock clock;
   StdoutConsole console(stdout);
@@ -116,17 +107,11 @@ int RunOffline(const Options& options) {
   }
   std::fflush(stdout);
   if (options.videoFile) {
-    if (const std::string error = video.Finish(); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = video.Finish(); !error.empty()) return OutputFailed(error);
     std::cerr << "ironbars: " << video.frames() << " video frames in " << *options.videoFile << "\n";
   }
   if (options.wavFile) {
-    if (const std::string error = wav.Finish(); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = wav.Finish(); !error.empty()) return OutputFailed(error);
     std::cerr << "ironbars: " << wav.frames() << " audio frames (" << wav.frames() / platform::kCardSampleRate
               << " s) in " << *options.wavFile << "\n";
   }
@@ -134,14 +119,10 @@ int RunOffline(const Options& options) {
     if (const std::string error =
             WriteFileAtomically(*options.cardTraceFile, std::vector<uint8_t>(traceText.begin(), traceText.end()));
         !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
   }
-  if (!frames.error().empty()) {
-    std::cerr << "ironbars: " << frames.error() << "\n";
-    return kExitOutputFailed;
-  }
+  if (!frames.error().empty()) return OutputFailed(frames.error());
   if (options.framesDir) {
     std::cerr << "ironbars: " << frames.written() << " frames in " << *options.framesDir << "\n";
   }

@@ -1,11 +1,18 @@
-// What both front ends share: the machine's configuration from the options.
+// What the front ends share: the machine's configuration from the options,
+// and how a failed output is reported.
 #include "host/session.h"
 
 #include <cmath>
+#include <iostream>
 
 extern char** environ;
 
 namespace ironbars::host {
+
+int OutputFailed(const std::string& error) {
+  std::cerr << "ironbars: " << error << "\n";
+  return kExitOutputFailed;
+}
 
 platform::PcConfig MachineConfig(const Options& options) {
   platform::PcConfig config;

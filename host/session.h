@@ -2,6 +2,8 @@
 // The two front ends. Each builds a machine and a freshly loaded intro from
 // the options, runs the presentation, and returns the process exit status.
 
+#include <string>
+
 #include "host/options.h"
 #include "platform/pc.h"
 
@@ -12,6 +14,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDisplay = 3;
 inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitInternal = 5;
+
+// Says on stderr why an output (a file, a directory, the encoder) failed and
+// gives the exit status for it.
+int OutputFailed(const std::string& error);
 
 platform::PcConfig MachineConfig(const Options& options);
 // Puts the card on the machine unless --no-card says it has none.
