@@ -87,7 +87,7 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  std::string Init() {
+  [[nodiscard]] std::string Init() {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight));
     if (source_ == nullptr) return SDL_GetError();
@@ -160,7 +160,7 @@ class Presenter {
 
   // The whole-multiple magnification of sharp scaling, smoothed (linear)
   // when drawn to the window. False when the renderer cannot do it.
-  bool PrepareIntermediate(Size destination) {
+  [[nodiscard]] bool PrepareIntermediate(Size destination) {
     if (!canTarget_) return false;
     const Size size = SharpIntermediate(destination);
     if (size.w > maxTexture_.w || size.h > maxTexture_.h) return false;
@@ -250,7 +250,7 @@ class KeyRouter {
   std::set<SDL_Scancode> hostKeys_;  // pressed keys that the host took for itself
 };
 
-int NoDisplay(const std::string& why) {
+[[nodiscard]] int NoDisplay(const std::string& why) {
   std::cerr << "ironbars: cannot open a window (" << why
             << "); to render without a display, run: ironbars --offline --frames DIR\n";
   return kExitNoDisplay;

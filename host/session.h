@@ -17,7 +17,7 @@ inline constexpr int kExitInternal = 5;
 
 // Says on stderr why an output (a file, a directory, the encoder) failed and
 // gives the exit status for it.
-int OutputFailed(const std::string& error);
+[[nodiscard]] int OutputFailed(const std::string& error);
 
 platform::PcConfig MachineConfig(const Options& options);
 // Puts the card on the machine unless --no-card says it has none.
@@ -25,7 +25,7 @@ void AttachCard(const Options& options, platform::Pc& pc, platform::SoundCard& c
 // Schedules the --esc-at press, if one was asked for.
 void ScheduleEscape(const Options& options, platform::Pc& pc);
 
-int RunOffline(const Options& options);
-int RunLive(const Options& options);
+[[nodiscard]] int RunOffline(const Options& options);
+[[nodiscard]] int RunLive(const Options& options);
 
 }  // namespace ironbars::host

@@ -90,10 +90,16 @@ struct VideoWriter::State {
     }
   }
 
-  bool Drain(AVCodecContext* codec, AVStream* stream) {
+  // The state's functions keep their first failure in `error`, which every
+  // caller reads; nothing else tells of one.
+  void Fail(const std::string& what) {
+    if (error.empty()) error = what;
+  }
+
+  void Drain(AVCodecContext* codec, AVStream* stream) {
     while (true) {
       const int got = avcodec_receive_packet(codec, packet);
-      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
       if (got < 0) return Fail("encoding failed: " + AvError(got));
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -101,10 +107,6 @@ struct VideoWriter::State {
         return Fail("cannot write " + path.string() + ": " + AvError(w));
       }
     }
-  }
-  bool Fail(const std::string& what) {
-    if (error.empty()) error = what;
-    return false;
   }
 
   void EncodePicture(const platform::Picture& picture) {
@@ -122,10 +124,7 @@ struct VideoWriter::State {
         }
       }
     }
-    if (av_frame_make_writable(videoFrame) < 0) {
-      Fail("out of memory for a video frame");
-      return;
-    }
+    if (av_frame_make_writable(videoFrame) < 0) return Fail("out of memory for a video frame");
     const uint8_t* source[1] = {upscaled.data()};
     const int stride[1] = {w * 3};
     sws_scale(scaler, source, stride, 0, intermediate.h, videoFrame->data, videoFrame->linesize);
@@ -133,10 +132,7 @@ struct VideoWriter::State {
 
   void SendVideo() {
     videoFrame->pts = nextFramePts++;
-    if (const int r = avcodec_send_frame(video, videoFrame); r < 0) {
-      Fail("encoding failed: " + AvError(r));
-      return;
-    }
+    if (const int r = avcodec_send_frame(video, videoFrame); r < 0) return Fail("encoding failed: " + AvError(r));
     ++framesWritten;
     Drain(video, videoStream);
   }
@@ -145,7 +141,7 @@ struct VideoWriter::State {
     const auto size = static_cast<size_t>(audio->frame_size);
     while (pendingLeft.size() >= size || (flush && !pendingLeft.empty())) {
       const size_t n = std::min(size, pendingLeft.size());
-      if (av_frame_make_writable(audioFrame) < 0) return void(Fail("out of memory for an audio frame"));
+      if (av_frame_make_writable(audioFrame) < 0) return Fail("out of memory for an audio frame");
       // Planar float channels; the rest of a last, short frame is silence.
       std::vector<float> left(size, 0.0f), right(size, 0.0f);
       std::copy_n(pendingLeft.begin(), n, left.begin());
@@ -156,9 +152,9 @@ struct VideoWriter::State {
       pendingRight.erase(pendingRight.begin(), pendingRight.begin() + static_cast<std::ptrdiff_t>(n));
       audioFrame->pts = audioPts;
       audioPts += static_cast<int64_t>(size);
-      if (const int r = avcodec_send_frame(audio, audioFrame); r < 0)
-        return void(Fail("encoding failed: " + AvError(r)));
-      if (!Drain(audio, audioStream)) return;
+      if (const int r = avcodec_send_frame(audio, audioFrame); r < 0) return Fail("encoding failed: " + AvError(r));
+      Drain(audio, audioStream);
+      if (!error.empty()) return;
     }
   }
 };
