@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -301,13 +302,12 @@ int RunLive(const Options& options) {
 
   std::atomic<bool> finished{false};
   int exitCode = 0;
-  std::string failure;
+  std::exception_ptr failure;  // what escaped the machine, handed to the host thread
   std::thread introThread([&] {
     try {
       exitCode = pc.Run([&intro] { intro.Main(); });
-    } catch (const std::exception& e) {
-      failure = e.what();
-      exitCode = kExitInternal;
+    } catch (...) {
+      failure = std::current_exception();
     }
     finished.store(true);
     PictureMailbox::PushWake(wakeEvent);
@@ -336,7 +336,7 @@ int RunLive(const Options& options) {
   }
   introThread.join();
   std::fflush(stdout);
-  if (!failure.empty()) std::cerr << "ironbars: internal error: " << failure << "\n";
+  if (failure) std::rethrow_exception(failure);
   return exitCode;
 }
 

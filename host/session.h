@@ -2,6 +2,8 @@
 // The two front ends. Each builds a machine and a freshly loaded intro from
 // the options, runs the presentation, and returns the process exit status.
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "host/options.h"
@@ -24,6 +26,12 @@ platform::PcConfig MachineConfig(const Options& options);
 void AttachCard(const Options& options, platform::Pc& pc, platform::SoundCard& card);
 // Schedules the --esc-at press, if one was asked for.
 void ScheduleEscape(const Options& options, platform::Pc& pc);
+
+// Runs what the command line asked for (a front end, an export) and gives its
+// exit status. An exception that escapes it is an internal error, whatever
+// its type: one line on `err` and kExitInternal. Usage errors never get this
+// far: the parser reports them.
+[[nodiscard]] int RunReportingInternalErrors(const std::function<int()>& run, std::ostream& err);
 
 [[nodiscard]] int RunOffline(const Options& options);
 [[nodiscard]] int RunLive(const Options& options);
