@@ -19,7 +19,4 @@ std::vector<uint8_t> BuildModule();
 // Writes the module whole or not at all; returns an error message, or "".
 [[nodiscard]] std::string ExportModule(const std::filesystem::path& path);
 
-// Writes `bytes` to `path` through a temporary name.
-[[nodiscard]] std::string WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-
 }  // namespace ironbars::host

@@ -5,7 +5,7 @@
 
 #include "host/console.h"
 #include "host/frame_writer.h"
-#include "host/module_export.h"
+#include "host/output_file.h"
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/video_writer.h"

@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/output_file.h"
 #include "host/png.h"
 #include "host/viewport.h"
 
@@ -83,8 +84,7 @@ struct VideoWriter::State {
       if (format->pb != nullptr) {
         // Never finished: the partial file goes.
         avio_closep(&format->pb);
-        std::error_code ec;
-        std::filesystem::remove(partial, ec);
+        DiscardPartial(path);
       }
       avformat_free_context(format);
     }
@@ -258,8 +258,7 @@ std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSett
     return "cannot scale the pictures to " + std::to_string(settings.width) + "x" + std::to_string(settings.height);
 
   // Written under a temporary name, renamed into place when finished.
-  s.partial = path;
-  s.partial += ".part";
+  s.partial = PartialPath(path);
   if (const int r = avio_open(&s.format->pb, s.partial.c_str(), AVIO_FLAG_WRITE); r < 0) {
     return "cannot write " + s.partial.string() + ": " + AvError(r);
   }
@@ -309,12 +308,11 @@ std::string VideoWriter::Finish() {
   if (const int r = av_write_trailer(s.format); r < 0) s.Fail("cannot write " + s.path.string() + ": " + AvError(r));
   avio_closep(&s.format->pb);
   s.open = false;
-  std::error_code ec;
-  if (s.error.empty()) {
-    std::filesystem::rename(s.partial, s.path, ec);
-    if (ec) s.Fail("cannot write " + s.path.string() + ": " + ec.message());
+  if (!s.error.empty()) {
+    DiscardPartial(s.path);
+    return s.error;
   }
-  if (!s.error.empty()) std::filesystem::remove(s.partial, ec);
+  s.error = RenameIntoPlace(s.path);
   return s.error;
 }
 
