@@ -44,8 +44,7 @@ class PictureMailbox final : public platform::DisplaySink {
   void ScanOut(const platform::Picture& picture) override {
     {
       std::lock_guard lock(mutex_);
-      latest_.pixels = picture.pixels;
-      latest_.dac = picture.dac;
+      latest_ = picture;
       fresh_ = true;
     }
     // One wake-up in flight at a time is enough: the host takes the newest.
@@ -57,8 +56,7 @@ class PictureMailbox final : public platform::DisplaySink {
     wakePending_.store(false);
     std::lock_guard lock(mutex_);
     if (!fresh_) return false;
-    out.pixels = latest_.pixels;
-    out.dac = latest_.dac;
+    out = latest_;
     fresh_ = false;
     return true;
   }
@@ -106,8 +104,7 @@ class Presenter {
   bool Show(const platform::Picture& picture) {
     if (shown_ && picture.pixels == onScreen_.pixels && picture.dac == onScreen_.dac) return false;
     Upload(picture);
-    onScreen_.pixels = picture.pixels;
-    onScreen_.dac = picture.dac;
+    onScreen_ = picture;
     shown_ = true;
     return true;
   }
