@@ -5,19 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/scratch_dir.h"
+
 namespace ironbars::host {
 namespace {
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public ScratchDir {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("ironbars-output-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  OutputFiles() : ScratchDir("output") {}
 
   static std::string Contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -25,8 +20,6 @@ class OutputFiles : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-
-  std::filesystem::path dir;
 };
 
 TEST_F(OutputFiles, AWholeFileReplacesTheOldOneAndLeavesNoPartialName) {
