@@ -2,6 +2,7 @@
 
 #include "assets/lettering_texture.h"
 #include "assets/logo_picture.h"
+#include "host/output_file.h"
 #include "host/png.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
@@ -35,11 +36,7 @@ std::vector<BuiltInPicture> BuiltInPictures() {
 }
 
 std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    return "cannot create the directory " + dir.string() + (ec ? ": " + ec.message() : "");
-  }
+  if (std::string error = CreateOutputDirectory(dir, "directory"); !error.empty()) return error;
   for (const BuiltInPicture& picture : BuiltInPictures()) {
     const std::filesystem::path path = dir / picture.fileName;
     if (std::string error = WriteIndexedPng(path, picture.width, picture.height, picture.pixels, picture.dac);

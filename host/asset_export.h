@@ -25,6 +25,6 @@ std::vector<BuiltInPicture> BuiltInPictures();
 
 // Creates DIR if needed and writes every picture, each file whole or not at
 // all. Returns an error message, or "" with the written paths in `written`.
-std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written);
+[[nodiscard]] std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written);
 
 }  // namespace ironbars::host

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "host/output_file.h"
 #include "host/png.h"
 
 namespace ironbars::host {
@@ -14,11 +15,8 @@ std::string FrameWriter::FrameName(uint64_t index) {
 }
 
 std::string FrameWriter::Open(const std::filesystem::path& dir) {
+  if (std::string error = CreateOutputDirectory(dir, "frame directory"); !error.empty()) return error;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    return "cannot create the frame directory " + dir.string() + (ec ? ": " + ec.message() : "");
-  }
   // Only files named as this writer names them are replaced.
   static const std::regex kFramePattern(R"(frame-[0-9]{6,}\.png(\.part)?)");
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

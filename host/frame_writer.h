@@ -14,11 +14,11 @@ class FrameWriter final : public platform::DisplaySink {
  public:
   // Creates the directory and removes frames an earlier run left there.
   // Returns an error message, or "".
-  std::string Open(const std::filesystem::path& dir);
+  [[nodiscard]] std::string Open(const std::filesystem::path& dir);
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   void ScanOut(const platform::Picture& picture) override;
 
-  const std::string& error() const { return error_; }
+  [[nodiscard]] const std::string& error() const { return error_; }
   uint64_t written() const { return written_; }
   static std::string FrameName(uint64_t index);
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #include "host/console.h"
 #include "host/live_audio.h"
+#include "host/png.h"
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
@@ -42,8 +44,7 @@ class PictureMailbox final : public platform::DisplaySink {
   void ScanOut(const platform::Picture& picture) override {
     {
       std::lock_guard lock(mutex_);
-      latest_.pixels = picture.pixels;
-      latest_.dac = picture.dac;
+      latest_ = picture;
       fresh_ = true;
     }
     // One wake-up in flight at a time is enough: the host takes the newest.
@@ -55,8 +56,7 @@ class PictureMailbox final : public platform::DisplaySink {
     wakePending_.store(false);
     std::lock_guard lock(mutex_);
     if (!fresh_) return false;
-    out.pixels = latest_.pixels;
-    out.dac = latest_.dac;
+    out = latest_;
     fresh_ = false;
     return true;
   }
@@ -86,7 +86,7 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  std::string Init() {
+  [[nodiscard]] std::string Init() {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight));
     if (source_ == nullptr) return SDL_GetError();
@@ -99,27 +99,21 @@ class Presenter {
     return "";
   }
 
-  void SetPicture(const platform::Picture& picture) {
-    // DAC six-bit components to eight bits: v << 2 | v >> 4.
-    std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      const auto expand = [](uint8_t v) { return static_cast<uint32_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4); };
-      colours[i] = 0xFF000000u | expand(picture.dac[i * 3]) << 16 | expand(picture.dac[i * 3 + 1]) << 8 |
-                   expand(picture.dac[i * 3 + 2]);
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-    for (uint32_t y = 0; y < platform::kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-      for (uint32_t x = 0; x < platform::kScreenWidth; ++x) {
-        row[x] = colours[picture.pixels[y * platform::kScreenWidth + x]];
-      }
-    }
-    SDL_UnlockTexture(source_);
+  // Takes a scanned-out picture into the window's texture. False when it is
+  // the picture already shown: the window shows it, it is not drawn again.
+  bool Show(const platform::Picture& picture) {
+    if (shown_ && picture.pixels == onScreen_.pixels && picture.dac == onScreen_.dac) return false;
+    Upload(picture);
+    onScreen_ = picture;
+    shown_ = true;
+    return true;
   }
 
+  // The picture in the window, or nothing before the first one came.
+  const platform::Picture* OnScreen() const { return shown_ ? &onScreen_ : nullptr; }
+
   void Present() {
+    if (!shown_) return;
     Size output{};
     SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
     const Rect fit = FitPicture(output, options_.aspect);
@@ -143,9 +137,28 @@ class Presenter {
   }
 
  private:
+  void Upload(const platform::Picture& picture) {
+    // The DAC's six-bit components expanded to eight as the PNG files have them.
+    std::array<uint32_t, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const auto component = [&](size_t c) -> uint32_t { return ExpandDacComponent(picture.dac[i * 3 + c]); };
+      colours[i] = 0xFF000000u | component(0) << 16 | component(1) << 8 | component(2);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
+    for (uint32_t y = 0; y < platform::kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+      for (uint32_t x = 0; x < platform::kScreenWidth; ++x) {
+        row[x] = colours[picture.pixels[y * platform::kScreenWidth + x]];
+      }
+    }
+    SDL_UnlockTexture(source_);
+  }
+
   // The whole-multiple magnification of sharp scaling, smoothed (linear)
   // when drawn to the window. False when the renderer cannot do it.
-  bool PrepareIntermediate(Size destination) {
+  [[nodiscard]] bool PrepareIntermediate(Size destination) {
     if (!canTarget_) return false;
     const Size size = SharpIntermediate(destination);
     if (size.w > maxTexture_.w || size.h > maxTexture_.h) return false;
@@ -166,6 +179,8 @@ class Presenter {
   Size intermediateSize_{};
   Size maxTexture_{};
   bool canTarget_ = false;
+  platform::Picture onScreen_;
+  bool shown_ = false;
 };
 
 struct SdlSession {
@@ -178,7 +193,62 @@ struct SdlSession {
   }
 };
 
-int NoDisplay(const std::string& why) {
+// F12: the picture in the window saved as files in the working directory;
+// the names, or why it failed, on stderr.
+void SaveScreenshot(const platform::Picture& onScreen) {
+  std::vector<std::filesystem::path> written;
+  if (const std::string error =
+          SaveScreenshots(onScreen, std::filesystem::current_path(), std::chrono::system_clock::now(), written);
+      !error.empty()) {
+    std::cerr << "ironbars: " << error << "\n";
+    return;
+  }
+  for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
+}
+
+// The keyboard: the host's own keys (F12, F11, Alt+Enter) act here and never
+// reach the intro, press or release; every other key goes to the machine's
+// keyboard as scan codes, without the host's auto-repeat.
+class KeyRouter {
+ public:
+  KeyRouter(platform::Pc& pc, Presenter& presenter) : pc_(pc), presenter_(presenter) {}
+
+  void Press(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode key = event.keysym.scancode;
+    const bool repeat = event.repeat != 0;
+    if (key == SDL_SCANCODE_F12) {
+      if (!repeat && presenter_.OnScreen() != nullptr) SaveScreenshot(*presenter_.OnScreen());
+      hostKeys_.insert(key);
+      return;
+    }
+    if (TogglesFullscreen(event.keysym)) {
+      if (!repeat) presenter_.ToggleFullscreen();
+      hostKeys_.insert(key);
+      return;
+    }
+    if (repeat) return;
+    for (uint8_t code : PressCodes(key)) pc_.PostKey(code);
+  }
+
+  void Release(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode key = event.keysym.scancode;
+    if (hostKeys_.erase(key) != 0) return;
+    for (uint8_t code : ReleaseCodes(key)) pc_.PostKey(code);
+  }
+
+ private:
+  static bool TogglesFullscreen(const SDL_Keysym& keysym) {
+    const bool alt = (keysym.mod & KMOD_ALT) != 0;
+    return keysym.scancode == SDL_SCANCODE_F11 ||
+           (alt && (keysym.scancode == SDL_SCANCODE_RETURN || keysym.scancode == SDL_SCANCODE_KP_ENTER));
+  }
+
+  platform::Pc& pc_;
+  Presenter& presenter_;
+  std::set<SDL_Scancode> hostKeys_;  // pressed keys that the host took for itself
+};
+
+[[nodiscard]] int NoDisplay(const std::string& why) {
   std::cerr << "ironbars: cannot open a window (" << why
             << "); to render without a display, run: ironbars --offline --frames DIR\n";
   return kExitNoDisplay;
@@ -229,88 +299,41 @@ int RunLive(const Options& options) {
 
   std::atomic<bool> finished{false};
   int exitCode = 0;
-  std::string failure;
+  std::exception_ptr failure;  // what escaped the machine, handed to the host thread
   std::thread introThread([&] {
     try {
       exitCode = pc.Run([&intro] { intro.Main(); });
-    } catch (const std::exception& e) {
-      failure = e.what();
-      exitCode = kExitInternal;
+    } catch (...) {
+      failure = std::current_exception();
     }
     finished.store(true);
     PictureMailbox::PushWake(wakeEvent);
   });
 
   platform::Picture picture;
-  platform::Picture onScreen;
-  bool shown = false;
-  std::set<SDL_Scancode> hostKeys;  // pressed keys that the host took for itself
+  KeyRouter keys(pc, presenter);
   while (!finished.load()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
     bool redraw = false;
     do {
-      switch (event.type) {
-        case SDL_QUIT:
-          pc.RequestShutdown();
-          break;
-        case SDL_KEYDOWN: {
-          const SDL_Scancode key = event.key.keysym.scancode;
-          const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-          // The host's own keys never reach the intro, press or release.
-          if (key == SDL_SCANCODE_F12) {
-            if (event.key.repeat == 0 && shown) {
-              std::vector<std::filesystem::path> written;
-              platform::Picture still;
-              still.pixels = onScreen.pixels;
-              still.dac = onScreen.dac;
-              if (const std::string error = SaveScreenshots(still, std::filesystem::current_path(),
-                                                            std::chrono::system_clock::now(), written);
-                  !error.empty()) {
-                std::cerr << "ironbars: " << error << "\n";
-              } else {
-                for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
-              }
-            }
-            hostKeys.insert(key);
-            break;
-          }
-          if (key == SDL_SCANCODE_F11 || (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER))) {
-            if (event.key.repeat == 0) presenter.ToggleFullscreen();
-            hostKeys.insert(key);
-            break;
-          }
-          if (event.key.repeat != 0) break;
-          for (uint8_t code : PressCodes(key)) pc.PostKey(code);
-          break;
-        }
-        case SDL_KEYUP: {
-          const SDL_Scancode key = event.key.keysym.scancode;
-          if (hostKeys.erase(key) != 0) break;
-          for (uint8_t code : ReleaseCodes(key)) pc.PostKey(code);
-          break;
-        }
-        case SDL_WINDOWEVENT:
-          redraw = true;
-          break;
-        default:
-          // An unchanged picture is not drawn again: the window already shows it.
-          if (event.type == wakeEvent && mailbox.Take(picture) &&
-              (!shown || picture.pixels != onScreen.pixels || picture.dac != onScreen.dac)) {
-            presenter.SetPicture(picture);
-            onScreen.pixels = picture.pixels;
-            onScreen.dac = picture.dac;
-            shown = true;
-            redraw = true;
-          }
-          break;
+      if (event.type == SDL_QUIT) {
+        pc.RequestShutdown();
+      } else if (event.type == SDL_KEYDOWN) {
+        keys.Press(event.key);
+      } else if (event.type == SDL_KEYUP) {
+        keys.Release(event.key);
+      } else if (event.type == SDL_WINDOWEVENT) {
+        redraw = true;
+      } else if (event.type == wakeEvent && mailbox.Take(picture) && presenter.Show(picture)) {
+        redraw = true;
       }
     } while (SDL_PollEvent(&event) != 0);
-    if (redraw && shown) presenter.Present();
+    if (redraw) presenter.Present();
   }
   introThread.join();
   std::fflush(stdout);
-  if (!failure.empty()) std::cerr << "ironbars: internal error: " << failure << "\n";
+  if (failure) std::rethrow_exception(failure);
   return exitCode;
 }
 

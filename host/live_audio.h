@@ -18,7 +18,7 @@ class LiveAudio final : public platform::AudioSink {
  public:
   ~LiveAudio() override;
   // Opens the default output device; returns an error message, or "".
-  std::string Open();
+  [[nodiscard]] std::string Open();
   void WriteFrames(std::span<const int16_t> interleaved) override;
 
  private:

@@ -1,7 +1,5 @@
-#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,15 +13,11 @@
 #define IRONBARS_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-  using namespace ironbars::host;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParseResult parsed = ParseCommandLine(args);
-  if (!parsed.options) {
-    std::cerr << "ironbars: " << parsed.error << "\n";
-    return kExitUsage;
-  }
-  const Options& options = *parsed.options;
+namespace {
+
+using namespace ironbars::host;
+
+int Run(const Options& options) {
   if (options.help) {
     std::cout << UsageText();
     return 0;
@@ -33,35 +27,37 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.exportModFile) {
-    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) return OutputFailed(error);
     return 0;
   }
   if (options.songWavFile) {
     if (const std::string error = WriteSongWav(*options.songWavFile, options.songSeconds); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
     return 0;
   }
   if (options.exportAssetsDir) {
     std::vector<std::filesystem::path> written;
     if (const std::string error = ExportAssets(*options.exportAssetsDir, written); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
     for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
     return 0;
   }
-  try {
-    return options.offline ? RunOffline(options) : RunLive(options);
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "ironbars: " << e.what() << "\n";
+  return options.offline ? RunOffline(options) : RunLive(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseCommandLine(args);
+  if (!parsed.options) {
+    std::cerr << "ironbars: " << parsed.error << "\n";
     return kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "ironbars: internal error: " << e.what() << "\n";
-    return kExitInternal;
   }
+  // Only the parser's refusals are usage errors: it has turned down every
+  // command line it cannot run, so whatever escapes from here on is a fault
+  // of the program's own.
+  return RunReportingInternalErrors([&parsed] { return Run(*parsed.options); }, std::cerr);
 }

@@ -1,12 +1,11 @@
 #include "host/module_export.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/synth/synthesizer.h"
+#include "host/output_file.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 
@@ -72,26 +71,6 @@ std::vector<uint8_t> BuildModule() {
     out.insert(out.end(), memory.begin() + start, memory.begin() + start + length);
   }
   return out;
-}
-
-std::string WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::filesystem::path partial = path;
-  partial += ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + partial.string() + ": " + std::strerror(errno);
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  std::error_code ec;
-  if (!ok || !closed) {
-    std::filesystem::remove(partial, ec);
-    return "cannot write " + partial.string();
-  }
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    std::filesystem::remove(partial, ec);
-    return "cannot write " + path.string() + ": " + ec.message();
-  }
-  return "";
 }
 
 std::string ExportModule(const std::filesystem::path& path) { return WriteFileAtomically(path, BuildModule()); }

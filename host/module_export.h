@@ -17,9 +17,6 @@ std::vector<uint8_t> SynthesizedCardMemory();
 std::vector<uint8_t> BuildModule();
 
 // Writes the module whole or not at all; returns an error message, or "".
-std::string ExportModule(const std::filesystem::path& path);
-
-// Writes `bytes` to `path` through a temporary name.
-std::string WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+[[nodiscard]] std::string ExportModule(const std::filesystem::path& path);
 
 }  // namespace ironbars::host

@@ -5,7 +5,7 @@
 
 #include "host/console.h"
 #include "host/frame_writer.h"
-#include "host/module_export.h"
+#include "host/output_file.h"
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/video_writer.h"
@@ -54,27 +54,19 @@ int RunOffline(const Options& options) {
   });
   FrameWriter frames;
   if (options.framesDir) {
-    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) return OutputFailed(error);
   }
+  const platform::PcConfig config = MachineConfig(options);
   // --video before anything runs: a missing encoder or an unwritable file is
   // told at once.
   VideoWriter video;
   if (options.videoFile) {
-    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative};
-    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
+    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return OutputFailed(error);
   }
   WavWriter wav;
   if (options.wavFile) {
-    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) return OutputFailed(error);
   }
   platform::VirtualClock clock;
   StdoutConsole console(stdout);
@@ -85,7 +77,7 @@ int RunOffline(const Options& options) {
   AudioFanOut sound;
   if (options.wavFile) sound.Add(&wav);
   if (options.videoFile) sound.Add(&video);
-  platform::Pc pc(clock, MachineConfig(options), pictures.Empty() ? nullptr : &pictures, &console);
+  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &pictures, &console);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
   platform::SoundCard card;
@@ -115,17 +107,11 @@ int RunOffline(const Options& options) {
   }
   std::fflush(stdout);
   if (options.videoFile) {
-    if (const std::string error = video.Finish(); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = video.Finish(); !error.empty()) return OutputFailed(error);
     std::cerr << "ironbars: " << video.frames() << " video frames in " << *options.videoFile << "\n";
   }
   if (options.wavFile) {
-    if (const std::string error = wav.Finish(); !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
-    }
+    if (const std::string error = wav.Finish(); !error.empty()) return OutputFailed(error);
     std::cerr << "ironbars: " << wav.frames() << " audio frames (" << wav.frames() / platform::kCardSampleRate
               << " s) in " << *options.wavFile << "\n";
   }
@@ -133,14 +119,10 @@ int RunOffline(const Options& options) {
     if (const std::string error =
             WriteFileAtomically(*options.cardTraceFile, std::vector<uint8_t>(traceText.begin(), traceText.end()));
         !error.empty()) {
-      std::cerr << "ironbars: " << error << "\n";
-      return kExitOutputFailed;
+      return OutputFailed(error);
     }
   }
-  if (!frames.error().empty()) {
-    std::cerr << "ironbars: " << frames.error() << "\n";
-    return kExitOutputFailed;
-  }
+  if (!frames.error().empty()) return OutputFailed(frames.error());
   if (options.framesDir) {
     std::cerr << "ironbars: " << frames.written() << " frames in " << *options.framesDir << "\n";
   }

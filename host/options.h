@@ -47,7 +47,7 @@ struct ParseResult {
   std::string error;  // one line, when options is empty
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
+[[nodiscard]] ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
 

@@ -3,7 +3,8 @@
 #include <png.h>
 
 #include <cstring>
-#include <system_error>
+
+#include "host/output_file.h"
 
 namespace ironbars::host {
 
@@ -21,24 +22,15 @@ std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, u
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
 
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  const std::string name = temporary.string();
+  const std::string name = PartialPath(path).string();
   if (png_image_write_to_file(&image, name.c_str(), 0, pixels.data(), static_cast<png_int_32>(width),
                               colormap.data()) == 0) {
     std::string message = image.message;
     png_image_free(&image);
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    DiscardPartial(path);
     return "cannot write " + path.string() + ": " + message;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return "cannot write " + path.string() + ": " + ec.message();
-  }
-  return "";
+  return RenameIntoPlace(path);
 }
 
 std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path, std::string& error) {

@@ -24,9 +24,9 @@ struct IndexedImage {
 
 // Writes the whole file or nothing: the picture goes to a temporary name
 // that is renamed into place. Returns an error message, or "" on success.
-std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
-                            std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac);
+[[nodiscard]] std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                                          std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac);
 
-std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path, std::string& error);
+[[nodiscard]] std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path, std::string& error);
 
 }  // namespace ironbars::host

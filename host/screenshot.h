@@ -14,7 +14,8 @@ namespace ironbars::host {
 
 // Names from the wall-clock time to the millisecond, with a counter added
 // when a name is taken. Returns an error message, or "" with the two paths.
-std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
-                            std::chrono::system_clock::time_point when, std::vector<std::filesystem::path>& written);
+[[nodiscard]] std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
+                                          std::chrono::system_clock::time_point when,
+                                          std::vector<std::filesystem::path>& written);
 
 }  // namespace ironbars::host

@@ -1,11 +1,30 @@
-// What both front ends share: the machine's configuration from the options.
+// What the front ends share: the machine's configuration from the options,
+// and how a failed output and an internal error are reported.
 #include "host/session.h"
 
 #include <cmath>
+#include <exception>
+#include <iostream>
 
 extern char** environ;
 
 namespace ironbars::host {
+
+int OutputFailed(const std::string& error) {
+  std::cerr << "ironbars: " << error << "\n";
+  return kExitOutputFailed;
+}
+
+int RunReportingInternalErrors(const std::function<int()>& run, std::ostream& err) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    err << "ironbars: internal error: " << e.what() << "\n";
+  } catch (...) {
+    err << "ironbars: internal error: an exception that is not a std::exception\n";
+  }
+  return kExitInternal;
+}
 
 platform::PcConfig MachineConfig(const Options& options) {
   platform::PcConfig config;

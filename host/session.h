@@ -2,6 +2,10 @@
 // The two front ends. Each builds a machine and a freshly loaded intro from
 // the options, runs the presentation, and returns the process exit status.
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "host/options.h"
 #include "platform/pc.h"
 
@@ -13,13 +17,23 @@ inline constexpr int kExitNoDisplay = 3;
 inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitInternal = 5;
 
+// Says on stderr why an output (a file, a directory, the encoder) failed and
+// gives the exit status for it.
+[[nodiscard]] int OutputFailed(const std::string& error);
+
 platform::PcConfig MachineConfig(const Options& options);
 // Puts the card on the machine unless --no-card says it has none.
 void AttachCard(const Options& options, platform::Pc& pc, platform::SoundCard& card);
 // Schedules the --esc-at press, if one was asked for.
 void ScheduleEscape(const Options& options, platform::Pc& pc);
 
-int RunOffline(const Options& options);
-int RunLive(const Options& options);
+// Runs what the command line asked for (a front end, an export) and gives its
+// exit status. An exception that escapes it is an internal error, whatever
+// its type: one line on `err` and kExitInternal. Usage errors never get this
+// far: the parser reports them.
+[[nodiscard]] int RunReportingInternalErrors(const std::function<int()>& run, std::ostream& err);
+
+[[nodiscard]] int RunOffline(const Options& options);
+[[nodiscard]] int RunLive(const Options& options);
 
 }  // namespace ironbars::host

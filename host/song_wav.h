@@ -13,6 +13,6 @@ namespace ironbars::host {
 double SongFirstPassSeconds();
 
 // Writes the WAV whole or not at all; returns an error message, or "".
-std::string WriteSongWav(const std::filesystem::path& path, std::optional<double> seconds);
+[[nodiscard]] std::string WriteSongWav(const std::filesystem::path& path, std::optional<double> seconds);
 
 }  // namespace ironbars::host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 extern "C" {
@@ -13,15 +14,31 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/output_file.h"
 #include "host/png.h"
+#include "host/viewport.h"
 
 namespace ironbars::host {
 
 namespace {
 
-// The display's own rate: 25.175 MHz over 800 x 449 dots, 70.086 Hz.
-constexpr AVRational kNativeFrameTime{359'200, 25'175'000};
 constexpr AVRational kSixtyFrameTime{1, 60};
+constexpr int kScreenWidth = static_cast<int>(platform::kScreenWidth);
+constexpr int kScreenHeight = static_cast<int>(platform::kScreenHeight);
+
+// The display's own frame period in seconds, dots per frame over the dot
+// clock (for VGA 359,200 / 25,175,000, 70.086 Hz), kept as that fraction
+// where it fits FFmpeg's rational.
+AVRational NativeFrameTime(const platform::DisplayTiming& display) {
+  constexpr uint64_t kMaxTerm = std::numeric_limits<int>::max();
+  if (display.dotsPerFrame <= kMaxTerm && display.dotClockHz <= kMaxTerm) {
+    return {static_cast<int>(display.dotsPerFrame), static_cast<int>(display.dotClockHz)};
+  }
+  AVRational reduced{};
+  av_reduce(&reduced.num, &reduced.den, static_cast<int64_t>(display.dotsPerFrame),
+            static_cast<int64_t>(display.dotClockHz), std::numeric_limits<int>::max());
+  return reduced;
+}
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -35,6 +52,7 @@ struct VideoWriter::State {
   std::filesystem::path path;
   std::filesystem::path partial;
   VideoSettings settings;
+  AVRational frameTime = kSixtyFrameTime;  // seconds per output frame
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -44,8 +62,9 @@ struct VideoWriter::State {
   AVFrame* videoFrame = nullptr;
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
-  std::vector<uint8_t> upscaled;  // RGB at whole multiples of 320 x 200
-  int multipleX = 1;
+  std::vector<uint8_t> upscaled;  // RGB at sharp scaling's intermediate size
+  Size intermediate;
+  int multipleX = 1;  // intermediate pixels per screen pixel
   int multipleY = 1;
   int64_t nextFramePts = 0;  // the next output frame's number
   std::vector<float> pendingLeft, pendingRight;
@@ -65,17 +84,22 @@ struct VideoWriter::State {
       if (format->pb != nullptr) {
         // Never finished: the partial file goes.
         avio_closep(&format->pb);
-        std::error_code ec;
-        std::filesystem::remove(partial, ec);
+        DiscardPartial(path);
       }
       avformat_free_context(format);
     }
   }
 
-  bool Drain(AVCodecContext* codec, AVStream* stream) {
+  // The state's functions keep their first failure in `error`, which every
+  // caller reads; nothing else tells of one.
+  void Fail(const std::string& what) {
+    if (error.empty()) error = what;
+  }
+
+  void Drain(AVCodecContext* codec, AVStream* stream) {
     while (true) {
       const int got = avcodec_receive_packet(codec, packet);
-      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
       if (got < 0) return Fail("encoding failed: " + AvError(got));
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -84,17 +108,13 @@ struct VideoWriter::State {
       }
     }
   }
-  bool Fail(const std::string& what) {
-    if (error.empty()) error = what;
-    return false;
-  }
 
   void EncodePicture(const platform::Picture& picture) {
     // Through the palette, then each pixel repeated to the whole multiple.
-    const int w = 320 * multipleX;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const uint8_t index = picture.pixels[static_cast<size_t>(y * 320 + x)];
+    const int w = intermediate.w;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint8_t index = picture.pixels[static_cast<size_t>(y * kScreenWidth + x)];
         const uint8_t rgb[3] = {ExpandDacComponent(picture.dac[3 * index]),
                                 ExpandDacComponent(picture.dac[3 * index + 1]),
                                 ExpandDacComponent(picture.dac[3 * index + 2])};
@@ -104,21 +124,15 @@ struct VideoWriter::State {
         }
       }
     }
-    if (av_frame_make_writable(videoFrame) < 0) {
-      Fail("out of memory for a video frame");
-      return;
-    }
+    if (av_frame_make_writable(videoFrame) < 0) return Fail("out of memory for a video frame");
     const uint8_t* source[1] = {upscaled.data()};
     const int stride[1] = {w * 3};
-    sws_scale(scaler, source, stride, 0, 200 * multipleY, videoFrame->data, videoFrame->linesize);
+    sws_scale(scaler, source, stride, 0, intermediate.h, videoFrame->data, videoFrame->linesize);
   }
 
   void SendVideo() {
     videoFrame->pts = nextFramePts++;
-    if (const int r = avcodec_send_frame(video, videoFrame); r < 0) {
-      Fail("encoding failed: " + AvError(r));
-      return;
-    }
+    if (const int r = avcodec_send_frame(video, videoFrame); r < 0) return Fail("encoding failed: " + AvError(r));
     ++framesWritten;
     Drain(video, videoStream);
   }
@@ -127,7 +141,7 @@ struct VideoWriter::State {
     const auto size = static_cast<size_t>(audio->frame_size);
     while (pendingLeft.size() >= size || (flush && !pendingLeft.empty())) {
       const size_t n = std::min(size, pendingLeft.size());
-      if (av_frame_make_writable(audioFrame) < 0) return void(Fail("out of memory for an audio frame"));
+      if (av_frame_make_writable(audioFrame) < 0) return Fail("out of memory for an audio frame");
       // Planar float channels; the rest of a last, short frame is silence.
       std::vector<float> left(size, 0.0f), right(size, 0.0f);
       std::copy_n(pendingLeft.begin(), n, left.begin());
@@ -138,9 +152,9 @@ struct VideoWriter::State {
       pendingRight.erase(pendingRight.begin(), pendingRight.begin() + static_cast<std::ptrdiff_t>(n));
       audioFrame->pts = audioPts;
       audioPts += static_cast<int64_t>(size);
-      if (const int r = avcodec_send_frame(audio, audioFrame); r < 0)
-        return void(Fail("encoding failed: " + AvError(r)));
-      if (!Drain(audio, audioStream)) return;
+      if (const int r = avcodec_send_frame(audio, audioFrame); r < 0) return Fail("encoding failed: " + AvError(r));
+      Drain(audio, audioStream);
+      if (!error.empty()) return;
     }
   }
 };
@@ -190,7 +204,8 @@ std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSett
       s.audioFrame == nullptr) {
     return "out of memory for the video encoder";
   }
-  const AVRational frameTime = settings.native ? kNativeFrameTime : kSixtyFrameTime;
+  s.frameTime = settings.native ? NativeFrameTime(settings.display) : kSixtyFrameTime;
+  const AVRational frameTime = s.frameTime;
   s.video->width = settings.width;
   s.video->height = settings.height;
   s.video->time_base = frameTime;
@@ -229,19 +244,21 @@ std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSett
   if (av_frame_get_buffer(s.videoFrame, 0) < 0 || av_frame_get_buffer(s.audioFrame, 0) < 0) {
     return "out of memory for the video frames";
   }
-  // Nearest-neighbour to the next whole multiple, then linear to the size.
-  s.multipleX = (settings.width + 319) / 320;
-  s.multipleY = (settings.height + 199) / 200;
-  s.upscaled.assign(static_cast<size_t>(320 * s.multipleX * 200 * s.multipleY * 3), 0);
-  const bool exact = settings.width == 320 * s.multipleX && settings.height == 200 * s.multipleY;
-  s.scaler = sws_getContext(320 * s.multipleX, 200 * s.multipleY, AV_PIX_FMT_RGB24, settings.width, settings.height,
+  // Nearest-neighbour to the next whole multiple, then linear to the size:
+  // the live window's sharp scaling.
+  const Size size{settings.width, settings.height};
+  s.intermediate = SharpIntermediate(size);
+  s.multipleX = s.intermediate.w / kScreenWidth;
+  s.multipleY = s.intermediate.h / kScreenHeight;
+  s.upscaled.assign(static_cast<size_t>(s.intermediate.w) * static_cast<size_t>(s.intermediate.h) * 3, 0);
+  const bool exact = s.intermediate == size;
+  s.scaler = sws_getContext(s.intermediate.w, s.intermediate.h, AV_PIX_FMT_RGB24, settings.width, settings.height,
                             AV_PIX_FMT_YUV420P, exact ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (s.scaler == nullptr)
     return "cannot scale the pictures to " + std::to_string(settings.width) + "x" + std::to_string(settings.height);
 
   // Written under a temporary name, renamed into place when finished.
-  s.partial = path;
-  s.partial += ".part";
+  s.partial = PartialPath(path);
   if (const int r = avio_open(&s.format->pb, s.partial.c_str(), AVIO_FLAG_WRITE); r < 0) {
     return "cannot write " + s.partial.string() + ": " + AvError(r);
   }
@@ -259,11 +276,10 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
   // output frame whose instant falls before that end and has not been
   // written shows it: at the native rate one frame per picture, at 60 the
   // pictures resampled by their times.
-  const AVRational frameTime = s.settings.native ? kNativeFrameTime : kSixtyFrameTime;
   const double seconds = static_cast<double>(picture.time) / platform::kPitInputHz;
   // Frames are placed by machine time, so the sound (which starts at time
   // 0, before the first picture) stays in step.
-  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
+  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(s.frameTime) - 1e-9));
   if (endFrame <= s.nextFramePts) return;
   s.EncodePicture(picture);
   while (s.error.empty() && s.nextFramePts < endFrame) s.SendVideo();
@@ -292,12 +308,11 @@ std::string VideoWriter::Finish() {
   if (const int r = av_write_trailer(s.format); r < 0) s.Fail("cannot write " + s.path.string() + ": " + AvError(r));
   avio_closep(&s.format->pb);
   s.open = false;
-  std::error_code ec;
-  if (s.error.empty()) {
-    std::filesystem::rename(s.partial, s.path, ec);
-    if (ec) s.Fail("cannot write " + s.path.string() + ": " + ec.message());
+  if (!s.error.empty()) {
+    DiscardPartial(s.path);
+    return s.error;
   }
-  if (!s.error.empty()) std::filesystem::remove(s.partial, ec);
+  s.error = RenameIntoPlace(s.path);
   return s.error;
 }
 

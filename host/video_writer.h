@@ -20,7 +20,10 @@ namespace ironbars::host {
 struct VideoSettings {
   int width = 1600;
   int height = 1200;
-  bool native = true;  // 70.086 pictures a second as the display made them; else 60
+  // One frame per frame period of `display`, as the display made them (VGA's
+  // 70.086 Hz unless the machine says otherwise); else 60 a second.
+  bool native = true;
+  platform::DisplayTiming display;  // the display timing of the machine recorded
 };
 
 class VideoWriter final : public platform::DisplaySink, public platform::AudioSink {
@@ -28,15 +31,15 @@ class VideoWriter final : public platform::DisplaySink, public platform::AudioSi
   VideoWriter();
   ~VideoWriter() override;
   // Checks that the encoders exist and opens the file; an error message or "".
-  std::string Open(const std::filesystem::path& path, const VideoSettings& settings);
+  [[nodiscard]] std::string Open(const std::filesystem::path& path, const VideoSettings& settings);
   void ScanOut(const platform::Picture& picture) override;
   void WriteFrames(std::span<const int16_t> interleaved) override;
   // Flushes the encoders and writes the container's index.
-  std::string Finish();
+  [[nodiscard]] std::string Finish();
 
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   uint64_t frames() const;
-  const std::string& error() const;
+  [[nodiscard]] const std::string& error() const;
 
  private:
   struct State;
@@ -45,6 +48,6 @@ class VideoWriter final : public platform::DisplaySink, public platform::AudioSi
 };
 
 // Parses "WxH" (each 16 to 8192, even); nothing on a malformed value.
-std::optional<std::pair<int, int>> ParseVideoSize(const std::string& text);
+[[nodiscard]] std::optional<std::pair<int, int>> ParseVideoSize(const std::string& text);
 
 }  // namespace ironbars::host

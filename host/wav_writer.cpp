@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "host/output_file.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -44,15 +45,13 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t dataBytes) {
 WavWriter::~WavWriter() {
   if (file_ != nullptr) {
     std::fclose(file_);
-    std::error_code ec;
-    std::filesystem::remove(partial_, ec);
+    DiscardPartial(path_);
   }
 }
 
 std::string WavWriter::Open(const std::filesystem::path& path) {
   path_ = path;
-  partial_ = path;
-  partial_ += ".part";
+  partial_ = PartialPath(path);
   file_ = std::fopen(partial_.c_str(), "wb");
   if (file_ == nullptr) return "cannot write " + partial_.string() + ": " + std::strerror(errno);
   const auto header = Header(0);
@@ -96,13 +95,11 @@ std::string WavWriter::Finish() {
   }
   if (std::fclose(file_) != 0 && error.empty()) error = "cannot write " + partial_.string();
   file_ = nullptr;
-  std::error_code ec;
-  if (error.empty()) {
-    std::filesystem::rename(partial_, path_, ec);
-    if (ec) error = "cannot write " + path_.string() + ": " + ec.message();
+  if (!error.empty()) {
+    DiscardPartial(path_);
+    return error;
   }
-  if (!error.empty()) std::filesystem::remove(partial_, ec);
-  return error;
+  return RenameIntoPlace(path_);
 }
 
 }  // namespace ironbars::host

@@ -16,14 +16,14 @@ class WavWriter final : public platform::AudioSink {
  public:
   ~WavWriter() override;
   // Returns an error message, or "".
-  std::string Open(const std::filesystem::path& path);
+  [[nodiscard]] std::string Open(const std::filesystem::path& path);
   void WriteFrames(std::span<const int16_t> interleaved) override;
   // Completes the header and renames the file into place.
-  std::string Finish();
+  [[nodiscard]] std::string Finish();
 
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   uint64_t frames() const { return frames_; }
-  const std::string& error() const { return error_; }
+  [[nodiscard]] const std::string& error() const { return error_; }
 
  private:
   std::filesystem::path path_;

@@ -48,14 +48,16 @@ void Intro::Main() {
 }
 
 void Intro::StartUp() {
-  // 1. Give DOS back what the program does not need; the result does not
+  // Give DOS back what the program does not need; the result does not
   // matter, the allocations below succeed or fail on their own.
   pc_.DosResizeBlock(pc_.ProgramPrefixSegment(), kOwnBlockParagraphs);
-  // 2-3.
+  // The start text has no line end: the synthesizer's spinner turns right
+  // after it. The prefix's segment is kept for the environment and the
+  // command tail read below.
   pc_.DosPrint(kStartText);
   runtime.ProgramPrefix = pc_.ProgramPrefixSegment();
 
-  // 4. The three blocks, in this order; nothing has been changed yet, so a
+  // The three blocks, in this order; nothing has been changed yet, so a
   // failure has nothing to undo.
   const auto work = pc_.DosAllocate(kWorkBufferParagraphs);
   const auto frame = work ? pc_.DosAllocate(kFrameBufferParagraphs) : std::nullopt;
@@ -68,15 +70,15 @@ void Intro::StartUp() {
   runtime.FrameBufferSegment = *frame;
   runtime.DepthBufferSegment = *depth;
 
-  // 5.
+  // The frame buffer's 320x200 picture starts in the background colour.
   std::fill_n(FrameBuffer().begin(), platform::kScreenBytes, kBackgroundColour);
 
-  // 6. The environment block's segment is the prefix's word at 2Ch.
+  // The environment block's segment is the prefix's word at 2Ch.
   const std::span<uint8_t> prefix = pc_.Memory(runtime.ProgramPrefix, 256);
   const auto environmentSegment = MakeWord(prefix[kEnvironmentField], prefix[kEnvironmentField + 1]);
   player.ReadCardSettings(pc_.Memory(environmentSegment, platform::Pc::kEnvironmentCapacity));
   const bool cardFound = player.ProbeCardPort() == 0;
-  // 7. Any command tail turns the music off.
+  // Any command tail turns the music off.
   if (cardFound && prefix[kCommandTailLength] == 0) {
     synthesizer.SynthesizeInstruments();
     player.InitPlayer();
@@ -85,13 +87,16 @@ void Intro::StartUp() {
   // fraction accumulators.
   openingFrame.state.NoisePhase = synthesizer.state.NoisePhase();
 
-  // 8-9.
+  // Only the keyboard line stays masked for the whole run (Esc is polled
+  // from the keyboard controller), whatever the player's set-up wrote to the
+  // mask; then the 320x200 256-colour mode.
   pc_.Out8(platform::port::kPicMasterMask, kRunMask);
   pc_.SetVideoMode(platform::kModeGraphics);
-  // 10.
+  // From here on the card's timer interrupt drives the song.
   if (MusicOn()) player.StartPlayback();
 
-  // 11-12.
+  // The frame clock takes the timer's interrupt, then the first palette is
+  // built in the work buffer and uploaded.
   frameClock.InstallFrameClock();
   std::span<uint8_t, kPaletteBytes> startupPalette = WorkBuffer().first<kPaletteBytes>();
   BuildStartupPalette(palette, startupPalette);
@@ -101,16 +106,17 @@ void Intro::StartUp() {
 bool Intro::EscPressed() { return pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape; }
 
 void Intro::Shutdown() {
-  // 1.
+  // Every change start-up made is undone, the song first; the timer's vector
+  // and standard rate come back with interrupts off.
   if (MusicOn()) player.StopPlayback();
-  // 2.
   pc_.DisableInterrupts();
   frameClock.RemoveFrameClock();
   pc_.EnableInterrupts();
-  // 3-4. The mask found at start is not kept: every master line comes back.
+  // Text mode, and every master interrupt line enabled: the mask found at
+  // start is not kept.
   pc_.SetVideoMode(platform::kModeText);
   pc_.Out8(platform::port::kPicMasterMask, kAllLinesEnabled);
-  // 5-6.
+  // The exit text, then the DOS exit service: this never returns.
   pc_.DosPrint(assets::kExitText);
   pc_.DosExit(kExitNormal);
 }

@@ -4,20 +4,14 @@
 
 #include <filesystem>
 
+#include "host/scratch_dir.h"
+
 namespace ironbars::host {
 namespace {
 
-class PngFiles : public ::testing::Test {
+class PngFiles : public ScratchDir {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("ironbars-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  PngFiles() : ScratchDir("png") {}
 };
 
 TEST_F(PngFiles, IndicesAndSixBitPaletteReadBackExactly) {
