@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/exit_text.inc"
+#include "assets/font.inc"
+#include "platform/text_screen.h"
 #include "runtime/palette.h"
 #include "support/recorders.h"
 
@@ -483,6 +485,24 @@ TEST(IntroTextScreen, TheSpinnerTurnsInTheCellAfterTheStartTextAndTheCursorStays
     EXPECT_TRUE(AllAttributesAre(screen, platform::kTextBlankAttribute));
     EXPECT_EQ(screen.cursor.column, StartText().size());
     EXPECT_EQ(screen.cursor.row, 0);
+  }
+}
+
+TEST(IntroTextScreen, TheFontDrawsEveryCharacterTheIntroPrints) {
+  ProgramWithCard run;
+  run.Go();
+  platform::PcConfig config;
+  config.freeMemoryBytes = 300'000;
+  Program failed(config);
+  failed.Go();
+  const std::string printed = run.console.text() + run.console.atCursor() + failed.console.text();
+  ASSERT_EQ(run.console.atCursor().size(), 15u);
+  for (const char c : printed) {
+    if (c == ' ' || c == '\r' || c == '\n') continue;
+    const auto code = static_cast<uint8_t>(c);
+    const auto glyph = std::span(assets::kTextFont).subspan(code * platform::kFontGlyphBytes, 16);
+    EXPECT_TRUE(std::any_of(glyph.begin(), glyph.end(), [](uint8_t row) { return row != 0; }))
+        << "no glyph for '" << c << "'";
   }
 }
 
