@@ -32,6 +32,14 @@ struct DisplayTiming {
   uint64_t retraceDots = kRetraceDots;
 };
 
+// VGA 80x25 text timing (mode 03h, 720x400): the 28.322 MHz dot clock, 900
+// dots per line (100 character clocks of 9 dots), the same 449 lines: 404,100
+// dots, about 70.087 frames per second.
+inline constexpr uint64_t kVgaTextDotClockHz = 28'322'000;
+inline constexpr uint64_t kTextDotsPerLine = 900;
+inline constexpr uint64_t kTextDotsPerFrame = kTextDotsPerLine * kLinesPerFrame;
+inline constexpr DisplayTiming kTextModeTiming{kVgaTextDotClockHz, kTextDotsPerFrame, 2 * kTextDotsPerLine};
+
 // Whole timer clocks in a duration given in seconds as a rational n/d.
 constexpr MachineTime ClocksFromSeconds(uint64_t numerator, uint64_t denominator) {
   return MulDivFloor(numerator, kPitInputHz, denominator);

@@ -15,6 +15,8 @@ constexpr uint8_t kTimerVector = 0x08;
 constexpr uint8_t kTimerLine = 0;
 constexpr uint8_t kKeyboardLine = 1;
 constexpr uint32_t kBiosTickCount = 0x046C;  // 0040:006C, the BIOS's tick counter
+// B8000h: the text page is the machine's memory there.
+constexpr uint32_t kTextWindowAddress = kTextWindowSegment * 16u;
 constexpr uint16_t kFirstHandlerOffset = 0x0100;
 constexpr uint16_t kHandlerStride = 0x10;
 // 4 ms: well above a sleep's usual overshoot (tens of microseconds), well
@@ -44,6 +46,7 @@ Pc::Pc(ClockDriver& clock, PcConfig config, DisplaySink* display, TextConsole* c
       console_(console),
       memory_(kAddressSpaceBytes, 0),
       vga_(config.display),
+      text_(std::span<uint8_t>(memory_).subspan<kTextWindowAddress, kTextWindowBytes>()),
       dos_(kProgramSegment, static_cast<uint16_t>(std::min(config.freeMemoryBytes, kMaxFreeMemoryBytes) / 16)) {
   if (config.freeMemoryBytes > kMaxFreeMemoryBytes) {
     throw std::invalid_argument("free memory of " + std::to_string(config.freeMemoryBytes) +
@@ -188,7 +191,16 @@ void Pc::ProcessEventsAtNow() {
 }
 
 void Pc::ScanOut() {
-  if (vga_.Mode() != kModeGraphics || display_ == nullptr) return;
+  if (display_ == nullptr) return;
+  if (vga_.Mode() == kModeText) {
+    TextScreen screen = text_.Screen();
+    screen.sequence = textScreensScanned_++;
+    screen.time = now_;
+    screen.frame = nextRetracePeriod_ - 1;  // the period that ended now
+    display_->ScanOutText(screen);
+    return;
+  }
+  if (vga_.Mode() != kModeGraphics) return;
   Picture picture;
   picture.sequence = picturesScanned_++;
   picture.time = now_;
@@ -405,14 +417,26 @@ void Pc::SetVideoMode(uint8_t mode) {
   vga_.SetMode(mode, now_);
   nextRetracePeriod_ = 1;
   copiedInPeriod_ = false;
+  if (vga_.Mode() == kModeText) text_.SetMode(mode);
   if (mode == kModeText && console_ != nullptr) console_->Clear();
 }
 
-void Pc::BiosWriteCharAtCursor(char c, uint8_t /*attribute*/, uint8_t /*page*/, uint16_t count) {
+TextScreen Pc::CurrentTextScreen() const {
+  TextScreen screen = text_.Screen();
+  screen.sequence = textScreensScanned_;
+  screen.time = now_;
+  screen.frame = vga_.PeriodAt(now_);
+  return screen;
+}
+
+void Pc::BiosWriteCharAtCursor(char c, uint8_t attribute, uint8_t page, uint16_t count) {
   BeginOperation();
   // In the graphics mode the BIOS would draw a glyph into the picture; the
-  // machine only shows text-mode characters on the host's console.
-  if (vga_.Mode() == kModeText && console_ != nullptr && count > 0) console_->PutCharAtCursor(c, count);
+  // machine only shows text-mode characters, on the text page and the host's
+  // console.
+  if (vga_.Mode() != kModeText) return;
+  text_.WriteCharacters(static_cast<uint8_t>(c), attribute, page, count);
+  if (console_ != nullptr && count > 0) console_->PutCharAtCursor(c, count);
 }
 
 void Pc::CopyToScreen(std::span<const uint8_t> bytes) {
@@ -451,13 +475,28 @@ std::optional<uint16_t> Pc::DosAllocate(uint16_t paragraphs) {
 
 void Pc::DosPrint(std::string_view text) {
   BeginOperation();
-  const size_t end = text.find('$');
-  if (console_ != nullptr) console_->Write(text.substr(0, end));
+  const std::string_view printed = text.substr(0, text.find('$'));
+  // DOS's console output in the graphics mode draws through the BIOS into
+  // the picture; the machine keeps it to the host's console.
+  if (vga_.Mode() == kModeText) text_.DosWrite(printed);
+  if (console_ != nullptr) console_->Write(printed);
 }
 
 void Pc::DosExit(uint8_t code) {
   BeginOperation();
   throw ProgramTerminated{code};
+}
+
+bool Pc::IdleUntil(MachineTime until) {
+  ArmShutdownPoint(true);
+  try {
+    BeginOperation();
+    AdvanceTo(std::max(until, now_));
+  } catch (const ShutdownRequested&) {
+    return false;
+  }
+  ArmShutdownPoint(false);
+  return true;
 }
 
 }  // namespace ironbars::platform

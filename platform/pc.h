@@ -32,6 +32,7 @@
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/sound_card.h"
+#include "platform/text_mode.h"
 #include "platform/vga.h"
 
 namespace ironbars::platform {
@@ -57,9 +58,13 @@ class DisplaySink {
   virtual ~DisplaySink() = default;
   // Called on the machine's thread at each retrace start in graphics mode.
   virtual void ScanOut(const Picture& picture) = 0;
+  // Called on the machine's thread at each retrace start in text mode, with
+  // the screen of the period that ended (platform/text_screen.h draws it).
+  virtual void ScanOutText(const TextScreen& /*screen*/) {}
 };
 
-// The text screen as the host shows it (a terminal or a log).
+// The DOS text output as the host passes it on (a terminal or a log); the
+// text page of the screen gets the same characters.
 class TextConsole {
  public:
   virtual ~TextConsole() = default;
@@ -86,7 +91,8 @@ struct PcConfig {
   std::string commandTail;
   // "NAME=value" strings for the environment block, in order.
   std::vector<std::string> environment;
-  // The monitor's frame timing: VGA's 70.086 Hz unless a test says otherwise.
+  // The monitor's frame timing in mode 13h: VGA's 70.086 Hz unless a test
+  // says otherwise. The text mode keeps its own (kTextModeTiming).
   DisplayTiming display;
 };
 
@@ -160,8 +166,11 @@ class Pc {
   void WriteVector(uint8_t vector, FarPointer handler);
 
   // --- video BIOS and screen memory --------------------------------------
+  // The BIOS's mode set: 03h or 13h; bit 7 set keeps video memory, else the
+  // new mode's memory is cleared. Mode 03h puts the cursor at (0,0).
   void SetVideoMode(uint8_t mode);
-  // INT 10h function 09h: `count` copies at the cursor, which does not move.
+  // INT 10h function 09h: `count` copies at the cursor, which does not move;
+  // in text mode into the text page, with the attribute.
   void BiosWriteCharAtCursor(char c, uint8_t attribute, uint8_t page, uint16_t count);
   // A whole-screen copy into A000:0000 (at most 64,000 bytes count).
   void CopyToScreen(std::span<const uint8_t> bytes);
@@ -174,9 +183,15 @@ class Pc {
   // --- DOS -------------------------------------------------------------
   bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);
   std::optional<uint16_t> DosAllocate(uint16_t paragraphs);
-  // Prints up to the first '$' (the whole text if it has none).
+  // Prints up to the first '$' (the whole text if it has none): to the host's
+  // console and, in text mode, at the cursor of the text page (CR, LF,
+  // backspace, bell and tab act as on DOS's console; the page scrolls).
   void DosPrint(std::string_view text);
   [[noreturn]] void DosExit(uint8_t code);
+  // After the program has ended, DOS waits at its prompt while machine time
+  // runs on to `until`: retraces scan out, interrupts are delivered. Returns
+  // false, early, when the host asks the machine to end.
+  bool IdleUntil(MachineTime until);
   FarPointer DosGetVector(uint8_t vector) { return ReadVector(vector); }
   void DosSetVector(uint8_t vector, FarPointer handler) { WriteVector(vector, handler); }
   uint16_t ProgramPrefixSegment() const { return kProgramSegment; }
@@ -184,6 +199,9 @@ class Pc {
   // --- inspection, for the host and tests ----------------------------------
   MachineTime Now() const { return now_; }
   const Vga& vga() const { return vga_; }
+  const TextMode& text() const { return text_; }
+  // The text screen as it stands now, in the current period.
+  TextScreen CurrentTextScreen() const;
   const Pic& pic() const { return pic_; }
   uint8_t KeyboardData() const { return keyboard_.Data(); }
 
@@ -207,6 +225,7 @@ class Pc {
 
   std::vector<uint8_t> memory_;  // 1 MiB of real-mode address space
   Vga vga_;
+  TextMode text_;  // on memory_'s B8000h-BFFFFh
   Pit pit_;
   Pic pic_;
   Keyboard keyboard_;
@@ -238,6 +257,7 @@ class Pc {
   uint64_t nextRetracePeriod_ = 1;  // the period whose start is the next display event
   bool copiedInPeriod_ = false;
   uint64_t picturesScanned_ = 0;
+  uint64_t textScreensScanned_ = 0;
   bool interruptsEnabled_ = true;
   bool inHandler_ = false;
   bool shutdownArmed_ = false;

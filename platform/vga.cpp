@@ -9,9 +9,11 @@ constexpr uint8_t kDacComponentMask = 0x3F;  // the DAC keeps six bits per compo
 }
 
 void Vga::SetMode(uint8_t mode, MachineTime now) {
-  mode_ = mode;
+  mode_ = static_cast<uint8_t>(mode & ~kModeKeepMemoryBit);
+  timing_ = mode_ == kModeText ? kTextModeTiming : graphicsTiming_;
   origin_ = now;
-  if (mode == kModeGraphics) memory_.fill(0);
+  const bool keepMemory = (mode & kModeKeepMemoryBit) != 0;
+  if (mode_ == kModeGraphics && !keepMemory) memory_.fill(0);
 }
 
 uint64_t Vga::PeriodAt(MachineTime t) const {

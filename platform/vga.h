@@ -1,7 +1,8 @@
 #pragma once
-// The VGA card in the two modes the machine uses: 03h (80x25 text) and 13h
-// (320x200, one byte per pixel at A000:0000). Screen memory, the DAC and the
-// frame timing. A device model: the machine tells it the time.
+// The VGA card in the two modes the machine uses: 03h (80x25 text, whose
+// page and cursor are platform/text_mode.h's) and 13h (320x200, one byte per
+// pixel at A000:0000). The mode, the graphics window, the DAC and the frame
+// timing of each mode. A device model: the machine tells it the time.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,8 @@ inline constexpr uint32_t kPaletteBytes = 768;
 
 inline constexpr uint8_t kModeText = 0x03;
 inline constexpr uint8_t kModeGraphics = 0x13;
+// Bit 7 of the BIOS's mode number: set the mode but keep video memory.
+inline constexpr uint8_t kModeKeepMemoryBit = 0x80;
 // Input status register 1 (3DAh): bit 3 is set during the vertical retrace.
 inline constexpr uint8_t kVerticalRetraceBit = 0x08;
 
@@ -29,10 +32,14 @@ using Dac = std::array<uint8_t, kPaletteBytes>;
 
 class Vga {
  public:
-  explicit Vga(DisplayTiming timing = {}) : timing_(timing) {}
+  // `graphics` is the frame timing of mode 13h (and of any mode but 03h);
+  // the text mode has its own, kTextModeTiming. The card starts in mode 03h.
+  explicit Vga(DisplayTiming graphics = {}) : graphicsTiming_(graphics), timing_(kTextModeTiming) {}
 
-  // Mode set: 13h clears screen memory. Either mode restarts the frame
-  // timing, so a frame period begins at the mode set.
+  // Mode set with the BIOS's mode number: 13h clears screen memory unless
+  // bit 7 is set (the text page is cleared by the text mode's own set).
+  // Every mode set restarts the frame timing in the new mode's timing, so a
+  // frame period begins at the mode set.
   void SetMode(uint8_t mode, MachineTime now);
   uint8_t Mode() const { return mode_; }
 
@@ -60,7 +67,8 @@ class Vga {
   // The first timer clock at or after a moment counted in dots since the origin.
   MachineTime AtOrAfterDots(uint64_t dots) const { return origin_ + MulDivCeil(dots, kPitInputHz, timing_.dotClockHz); }
 
-  DisplayTiming timing_;
+  DisplayTiming graphicsTiming_;
+  DisplayTiming timing_;  // the current mode's
   uint8_t mode_ = kModeText;
   MachineTime origin_ = 0;
   std::array<uint8_t, kVideoWindowBytes> memory_{};

@@ -1,5 +1,5 @@
 // make_asset KIND SOURCE OUTPUT: turns one readable asset source into the
-// C++ data committed beside it. KIND is exit-text, lettering, logo, noise or song. The
+// C++ data committed beside it. KIND is exit-text, font, lettering, logo, noise or song. The
 // output is written whole or not at all.
 #include <cstdio>
 #include <filesystem>
@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "tools/exit_text_gen.h"
+#include "tools/font_gen.h"
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
 #include "tools/song_gen.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: make_asset exit-text|lettering|logo|noise|song SOURCE OUTPUT\n";
+constexpr std::string_view kUsage = "usage: make_asset exit-text|font|lettering|logo|noise|song SOURCE OUTPUT\n";
 
 }  // namespace
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   const std::string_view kind = argv[1];
   ironbars::tools::GeneratedText (*make)(std::string_view) = nullptr;
   if (kind == "exit-text") make = ironbars::tools::MakeExitTextSource;
+  if (kind == "font") make = ironbars::tools::MakeFontSource;
   if (kind == "lettering") make = ironbars::tools::MakeLetteringSource;
   if (kind == "noise") make = ironbars::tools::MakeNoiseTableSource;
   if (kind == "song") make = ironbars::tools::MakeSongSource;

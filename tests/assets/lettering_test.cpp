@@ -8,6 +8,7 @@
 #include "assets/lettering_texture.h"
 #include "assets/noise_table.h"
 #include "support/source_files.h"
+#include "tools/font_gen.h"
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
 #include "tools/song_gen.h"
@@ -35,6 +36,7 @@ TEST_P(CommittedAsset, IsUpToDateWithItsSource) {
 INSTANTIATE_TEST_SUITE_P(Assets, CommittedAsset,
                          ::testing::Values(Generated{"Lettering", MakeLetteringSource, "assets/lettering.txt",
                                                      "assets/lettering_texture.inc"},
+                                           Generated{"Font", MakeFontSource, "assets/font.txt", "assets/font.inc"},
                                            Generated{"Noise", MakeNoiseTableSource, "assets/noise_table.txt",
                                                      "assets/noise_table.inc"},
                                            Generated{"Song", MakeSongSource, "assets/song.txt", "assets/song.inc"}),

@@ -152,6 +152,41 @@ TEST_F(Machine, TextModeShowsNoPictures) {
   EXPECT_TRUE(display.shown().empty());
 }
 
+TEST_F(Machine, EachRetraceInTextModeScansOutTheTextScreenOfThePeriodThatEnded) {
+  pc.DosPrint("A>");
+  ASSERT_TRUE(pc.IdleUntil(pc.vga().RetraceStart(5)));
+  EXPECT_EQ(pc.Now(), pc.vga().RetraceStart(5));
+  ASSERT_EQ(display.texts().size(), 5u);
+  for (uint64_t n = 0; n < 5; ++n) {
+    const TextScreen& screen = display.texts()[n];
+    EXPECT_EQ(screen.sequence, n);
+    EXPECT_EQ(screen.frame, n);
+    EXPECT_EQ(screen.time, pc.vga().RetraceStart(n + 1));
+    EXPECT_EQ(screen.cells[0], 'A');
+    EXPECT_EQ(screen.cells[2], '>');
+    EXPECT_EQ(screen.cursor, (TextCursor{2, 0, 13, 14}));
+  }
+  // Frames in text mode run on the 28.322 MHz dot clock, 404,100 dots each:
+  // 28,322 of them take 404.1 s (in the graphics mode's timing, 404.1018 s).
+  EXPECT_NEAR(static_cast<double>(pc.vga().RetraceStart(28'322)) / kPitInputHz, 404.1, 2e-6);
+  const TextScreen now = pc.CurrentTextScreen();
+  EXPECT_EQ(now.frame, 5u);
+  EXPECT_EQ(now.sequence, 5u);
+  EXPECT_EQ(now.time, pc.Now());
+
+  pc.SetVideoMode(kModeGraphics);
+  WaitRetrace(pc);
+  EXPECT_EQ(display.texts().size(), 5u) << "the graphics mode scans out pictures only";
+  EXPECT_EQ(display.shown().size(), 1u);
+}
+
+TEST_F(Machine, IdlingEndsEarlyWhenTheHostAsksTheMachineToEnd) {
+  pc.RequestShutdown();
+  EXPECT_FALSE(pc.IdleUntil(1'000'000));
+  EXPECT_EQ(pc.Now(), 0u);
+  EXPECT_NO_THROW(pc.In8(port::kKeyboardData)) << "the shutdown point is disarmed after idling";
+}
+
 TEST_F(Machine, ScheduledKeyArrivesOnTheDataPortAtItsTime) {
   pc.SetVideoMode(kModeGraphics);
   pc.ScheduleKey(100'000, kScanEscape);
@@ -238,6 +273,70 @@ TEST(MachineBios, CharacterAtCursorReachesTheConsoleOnlyInTextMode) {
   pc.SetVideoMode(kModeGraphics);
   pc.BiosWriteCharAtCursor('/', 0x07, 0, 1);
   EXPECT_EQ(console.atCursor(), "|");
+}
+
+TEST(MachineBios, CharacterAtCursorWritesTheTextPageWithItsAttribute) {
+  VirtualClock clock;
+  Pc pc(clock);
+  pc.DosPrint("ab");
+  pc.BiosWriteCharAtCursor('\\', 0x1F, 0, 2);
+  const auto page = pc.Memory(kTextWindowSegment, 8);
+  EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.end()),
+            (std::vector<uint8_t>{'a', 0x07, 'b', 0x07, '\\', 0x1F, '\\', 0x1F}));
+  EXPECT_EQ(pc.text().Cursor().column, 2) << "the cursor does not move";
+  pc.SetVideoMode(kModeGraphics);
+  pc.BiosWriteCharAtCursor('/', 0x07, 0, 1);
+  EXPECT_EQ(pc.Memory(kTextWindowSegment, 6)[4], '\\') << "the graphics mode leaves the text page alone";
+}
+
+TEST(MachineText, TheTextPageIsTheMemoryAtB800) {
+  VirtualClock clock;
+  RecordingConsole console;
+  Pc pc(clock, {}, nullptr, &console);
+  pc.DosPrint("Hi\r\n$");
+  const auto window = pc.Memory(kTextWindowSegment, kTextWindowBytes);
+  EXPECT_EQ(window[0], 'H');
+  EXPECT_EQ(window[1], kTextBlankAttribute);
+  EXPECT_EQ(window[2], 'i');
+  window[2 * kTextColumns] = 'Z';  // a program's own write, at row 1
+  window[2 * kTextColumns + 1] = 0x4E;
+  const TextScreen screen = pc.CurrentTextScreen();
+  EXPECT_EQ(screen.cells[2 * kTextColumns], 'Z');
+  EXPECT_EQ(screen.cells[2 * kTextColumns + 1], 0x4E);
+  EXPECT_EQ(screen.cursor.row, 1);
+  EXPECT_EQ(console.text(), "Hi\r\n") << "the console gets the text as before";
+}
+
+TEST(MachineText, AModeSetClearsTheNewModesMemoryUnlessBit7IsSet) {
+  VirtualClock clock;
+  RecordingConsole console;
+  Pc pc(clock, {}, nullptr, &console);
+  const auto window = pc.Memory(kTextWindowSegment, kTextWindowBytes);
+  pc.DosPrint("Hello");
+  pc.SetVideoMode(kModeGraphics);
+  const std::vector<uint8_t> picture(kScreenBytes, 0xAB);
+  pc.WriteScreen(0, picture);
+
+  pc.SetVideoMode(kModeText | kModeKeepMemoryBit);
+  EXPECT_EQ(pc.vga().Mode(), kModeText);
+  EXPECT_EQ(window[0], 'H') << "bit 7 keeps the text page";
+  EXPECT_EQ(pc.text().Cursor(), (TextCursor{0, 0, 13, 14}));
+  EXPECT_EQ(console.clears(), 0);
+
+  pc.SetVideoMode(kModeGraphics | kModeKeepMemoryBit);
+  EXPECT_EQ(pc.vga().Mode(), kModeGraphics);
+  EXPECT_EQ(pc.ScreenMemory()[63'999], 0xAB) << "bit 7 keeps the picture";
+  pc.SetVideoMode(kModeGraphics);
+  EXPECT_EQ(pc.ScreenMemory()[63'999], 0);
+
+  pc.DosPrint("not in text mode");
+  pc.SetVideoMode(kModeText);
+  for (uint32_t at = 0; at < kTextWindowBytes; at += 2) {
+    ASSERT_EQ(window[at], ' ') << at;
+    ASSERT_EQ(window[at + 1], kTextBlankAttribute) << at;
+  }
+  EXPECT_EQ(pc.text().Cursor(), (TextCursor{0, 0, 13, 14}));
+  EXPECT_EQ(console.clears(), 1);
 }
 
 TEST(MachineMemory, AccessPastTheAddressSpaceThrows) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/exit_text.inc"
+#include "assets/font.inc"
+#include "platform/text_screen.h"
 #include "runtime/palette.h"
 #include "support/recorders.h"
 
@@ -385,6 +387,123 @@ TEST(IntroMusic, TheNoiseStartsFromTheSynthesizersAccumulators) {
   EXPECT_EQ(static_cast<uint16_t>(withCard.intro.openingFrame.state.NoisePhase -
                                   withoutCard.intro.openingFrame.state.NoisePhase),
             static_cast<uint16_t>(57'419 - 8'224));
+}
+
+}  // namespace
+}  // namespace ironbars::runtime
+
+// The text screens: what the intro prints, in the text page as DOS and the
+// BIOS put it there.
+namespace ironbars::runtime {
+namespace {
+
+using platform::TextScreen;
+
+// Each row's characters without the blanks at its end.
+std::vector<std::string> Rows(const TextScreen& screen) {
+  std::vector<std::string> rows;
+  for (uint32_t row = 0; row < platform::kTextRows; ++row) {
+    std::string line;
+    for (uint32_t column = 0; column < platform::kTextColumns; ++column) {
+      line += static_cast<char>(screen.cells[(row * platform::kTextColumns + column) * 2]);
+    }
+    rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+bool AllAttributesAre(const TextScreen& screen, uint8_t attribute) {
+  for (uint32_t at = 1; at < platform::kTextPageBytes; at += 2) {
+    if (screen.cells[at] != attribute) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(IntroTextScreen, TheExitTextStandsInTheTextPageWithTheCursorAfterIt) {
+  Program run;
+  ASSERT_EQ(run.Go(), kExitNormal);
+  const TextScreen screen = run.pc.CurrentTextScreen();
+  std::vector<std::string> expected = Lines(ExitText());
+  ASSERT_EQ(expected.size(), 8u);
+  expected.resize(platform::kTextRows);  // the mode set cleared the rest
+  EXPECT_EQ(Rows(screen), expected);
+  EXPECT_TRUE(AllAttributesAre(screen, platform::kTextBlankAttribute)) << "DOS keeps the cells' attribute";
+  EXPECT_EQ(screen.cursor, (platform::TextCursor{0, 8, 13, 14})) << "after the last line end";
+  EXPECT_TRUE(screen.blink);
+}
+
+TEST(IntroTextScreen, TheMemoryFailureContinuesTheStartLineAndTheProgramEndsInTextMode) {
+  platform::PcConfig config;
+  config.freeMemoryBytes = 300'000;
+  Program run(config);
+  ASSERT_EQ(run.Go(), kExitOutOfMemory);
+  const TextScreen screen = run.pc.CurrentTextScreen();
+  std::vector<std::string> expected(platform::kTextRows);
+  expected[0] = "Run for your life...    ...and we ran outta memory!";
+  EXPECT_EQ(Rows(screen), expected);
+  EXPECT_EQ(screen.cursor.column, expected[0].size());
+  EXPECT_EQ(screen.cursor.row, 0);
+}
+
+// Keeps the text screen after each character the BIOS writes.
+class ScreenAtEachTurn final : public platform::TextConsole {
+ public:
+  void Write(std::string_view) override {}
+  void PutCharAtCursor(char, uint16_t) override { screens.push_back(pc->CurrentTextScreen()); }
+  void Clear() override {}
+  platform::Pc* pc = nullptr;
+  std::vector<TextScreen> screens;
+};
+
+TEST(IntroTextScreen, TheSpinnerTurnsInTheCellAfterTheStartTextAndTheCursorStaysThere) {
+  platform::VirtualClock clock;
+  ScreenAtEachTurn console;
+  platform::Pc pc(clock, {}, nullptr, &console);
+  console.pc = &pc;
+  platform::SoundCard card;
+  pc.AttachSoundCard(card, 0x220);
+  Intro intro(pc);
+  pc.Run([&intro] { intro.Main(); });
+
+  const std::string turns = "\\|/-\\|/-\\|/-\\|/";  // the counter's 1st to 15th value of "-\|/"
+  ASSERT_EQ(console.screens.size(), turns.size());
+  for (size_t i = 0; i < turns.size(); ++i) {
+    const TextScreen& screen = console.screens[i];
+    std::vector<std::string> expected(platform::kTextRows);
+    expected[0] = StartText() + turns[i];
+    EXPECT_EQ(Rows(screen), expected) << "turn " << i + 1;
+    EXPECT_TRUE(AllAttributesAre(screen, platform::kTextBlankAttribute));
+    EXPECT_EQ(screen.cursor.column, StartText().size());
+    EXPECT_EQ(screen.cursor.row, 0);
+  }
+}
+
+TEST(IntroTextScreen, TheFontDrawsEveryCharacterTheIntroPrints) {
+  ProgramWithCard run;
+  run.Go();
+  platform::PcConfig config;
+  config.freeMemoryBytes = 300'000;
+  Program failed(config);
+  failed.Go();
+  const std::string printed = run.console.text() + run.console.atCursor() + failed.console.text();
+  ASSERT_EQ(run.console.atCursor().size(), 15u);
+  for (const char c : printed) {
+    if (c == ' ' || c == '\r' || c == '\n') continue;
+    const auto code = static_cast<uint8_t>(c);
+    const auto glyph = std::span(assets::kTextFont).subspan(code * platform::kFontGlyphBytes, 16);
+    EXPECT_TRUE(std::any_of(glyph.begin(), glyph.end(), [](uint8_t row) { return row != 0; }))
+        << "no glyph for '" << c << "'";
+  }
 }
 
 }  // namespace

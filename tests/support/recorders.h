@@ -24,8 +24,8 @@ class RecordingConsole final : public platform::TextConsole {
   int clears_ = 0;
 };
 
-// Keeps the time and DAC of every picture and the pixels of the last one;
-// can run an action at a given picture.
+// Keeps the time and DAC of every picture and the pixels of the last one,
+// and every text screen; can run an action at a given picture.
 class RecordingDisplay final : public platform::DisplaySink {
  public:
   struct Shown {
@@ -37,6 +37,8 @@ class RecordingDisplay final : public platform::DisplaySink {
     shown_.push_back({picture.time, picture.dac, picture.pixels[0]});
     if (onPicture_ && picture.sequence == actionAt_) onPicture_();
   }
+  void ScanOutText(const platform::TextScreen& screen) override { texts_.push_back(screen); }
+  const std::vector<platform::TextScreen>& texts() const { return texts_; }
   void At(uint64_t sequence, std::function<void()> action) {
     actionAt_ = sequence;
     onPicture_ = std::move(action);
@@ -45,6 +47,7 @@ class RecordingDisplay final : public platform::DisplaySink {
 
  private:
   std::vector<Shown> shown_;
+  std::vector<platform::TextScreen> texts_;
   uint64_t actionAt_ = 0;
   std::function<void()> onPicture_;
 };
