@@ -20,10 +20,10 @@ inline constexpr size_t kBlockBytes = 65'536;
 inline constexpr size_t kNoiseTableBytes = 284;
 
 // The counter shares its storage with the instrument synthesizer's fraction
-// accumulators: this is its value at load, and the synthesizer leaves
-// kNoisePhaseAfterSynthesis there when it runs.
+// accumulators: this is its value at load. When the music is on, the
+// synthesizer leaves 57,419 there, and start-up hands that value on to the
+// opening scene, so the noise starts elsewhere in its table.
 inline constexpr uint16_t kNoisePhaseAtLoad = 8224;
-inline constexpr uint16_t kNoisePhaseAfterSynthesis = 57419;
 
 struct OpeningFrameState {
   uint16_t NoisePhase = kNoisePhaseAtLoad;  // +5 per frame that adds noise; wraps at 65,536
