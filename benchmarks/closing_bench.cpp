@@ -11,6 +11,7 @@
 namespace {
 
 using namespace ironbars::scenes::closing;
+using ironbars::platform::kBlockBytes;
 
 void BM_MeltPass(benchmark::State& state) {
   std::vector<uint8_t> screen(kBlockBytes, 0);

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace ironbars;
-using scenes::opening::kBlockBytes;
+using platform::kBlockBytes;
 
 // The opening scene without the rest of the program: the camera ticks every
 // second frame, as the frame clock makes it.

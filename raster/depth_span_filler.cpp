@@ -71,13 +71,14 @@ void WriteDepth(std::span<uint8_t, kDepthBufferBytes> depth, size_t at, uint16_t
 
 // The offset of the entry one pixel on along the row, within the row's half.
 size_t NextEntry(size_t at) {
-  const size_t half = at & kBlockBytes;
-  return half + ((at - half + 2) % kBlockBytes);
+  const size_t half = at & platform::kBlockBytes;
+  return half + ((at - half + 2) % platform::kBlockBytes);
 }
 
 }  // namespace
 
-void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::span<uint8_t, kBlockBytes> target,
+void FillTexturedDepthSpans(std::span<const uint8_t, platform::kBlockBytes> texture,
+                            std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
                             const EdgeTables& tables) {
   RowRange range{};
@@ -131,8 +132,9 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::
   }
 }
 
-void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_t, kDepthBufferBytes> depthBuffer,
-                        const FaceCornerList& corners, const EdgeTables& tables, uint8_t colour) {
+void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
+                        std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
+                        const EdgeTables& tables, uint8_t colour) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {

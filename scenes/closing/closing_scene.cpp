@@ -20,7 +20,7 @@ constexpr size_t kFadedEntries = 14;
 constexpr size_t kRow = 320;
 }  // namespace
 
-void MeltPass(std::span<const uint8_t, kBlockBytes> screen, std::span<uint8_t, kBlockBytes> next) {
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next) {
   // The screen as one flat run of bytes: column 0's left neighbour is the
   // last pixel of the row above, column 319's right one the first of the
   // row below.
@@ -38,7 +38,7 @@ void ClosingScene::WriteDac(size_t entries) {
   for (size_t i = 0; i < entries * 3; ++i) pc_.Out8(platform::port::kDacData, state.ClosingPalette[i]);
 }
 
-void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
+void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer) {
   auto& palette = state.ClosingPalette;
   // 1. The palette as the DAC holds it.
   pc_.Out8(platform::port::kDacReadIndex, 0);
@@ -55,7 +55,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
 
   // 3-4. The logo on rows 80-117; every other byte above 11 cleared.
   pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kRow), assets::LogoPicture);
-  std::vector<uint8_t> screen(kBlockBytes, 0);
+  std::vector<uint8_t> screen(platform::kBlockBytes, 0);
   pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
   for (size_t i = 0; i < platform::kScreenBytes; ++i) {
     if (screen[i] > kLastLogoEntry) screen[i] = 0;
@@ -81,7 +81,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
     runtime::WaitForRetrace(pc_);
     pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
     std::fill(screen.begin() + platform::kScreenBytes, screen.end(), uint8_t{0});  // off-screen reads 0
-    MeltPass(std::span<const uint8_t, kBlockBytes>(screen), workBuffer);
+    MeltPass(std::span<const uint8_t, platform::kBlockBytes>(screen), workBuffer);
     pc_.WriteScreen(static_cast<uint32_t>(kMeltFirst), workBuffer.subspan(kMeltFirst, kMeltEnd - kMeltFirst));
   }
 

@@ -9,10 +9,10 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/segment.h"
 
 namespace ironbars::scenes::closing {
 
-inline constexpr size_t kBlockBytes = 65'536;
 inline constexpr size_t kLogoRow = 80;  // rows 80-117
 inline constexpr size_t kLogoRows = 38;
 inline constexpr size_t kMeltFirst = 16'000;  // rows 50-199 melt
@@ -30,13 +30,13 @@ struct ClosingState {
 
 // One generation: rows 50-199 of `screen` (the whole 64 KiB window, the
 // bytes past the picture reading as 0) into the same offsets of `next`.
-void MeltPass(std::span<const uint8_t, kBlockBytes> screen, std::span<uint8_t, kBlockBytes> next);
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next);
 
 class ClosingScene {
  public:
   explicit ClosingScene(platform::Pc& pc) : pc_(pc) {}
 
-  void RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer);
+  void RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer);
 
   ClosingState state;
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/segment.h"
 #include "raster/depth_span_filler.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
@@ -19,8 +20,8 @@ inline constexpr uint8_t kEndedByEsc = 1;
 inline constexpr uint8_t kEndedByScript = 255;
 
 struct SceneBuffers {
-  std::span<uint8_t, raster::kBlockBytes> work;
-  std::span<uint8_t, raster::kBlockBytes> frame;
+  std::span<uint8_t, platform::kBlockBytes> work;
+  std::span<uint8_t, platform::kBlockBytes> frame;
   std::span<uint8_t, raster::kDepthBufferBytes> depth;
 };
 

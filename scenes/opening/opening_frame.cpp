@@ -65,7 +65,7 @@ void WriteLittleEndian32(std::span<uint8_t> bytes, size_t at, uint32_t value) {
 
 }  // namespace
 
-void MagnifyPicture(std::span<const uint8_t, kBlockBytes> frame, Block work) {
+void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
   // Every eighth output row and column repeats its predecessor's source, so
   // rows 12-187 and columns 20-300 are stretched over the screen.
   std::array<int, kWidth> sourceColumn{};
@@ -91,7 +91,7 @@ void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, k
   }
 }
 
-void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame) {
+void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
   // Neighbours are taken in the linear picture: left of column 0 is column
   // 319 of the row above, right of column 319 is column 0 of the row below.
   // Only one read leaves the picture: the upper-left neighbour of row 1's
@@ -102,7 +102,7 @@ void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame) {
     for (size_t p = row * kRow; p < (row + 1) * kRow; p += 2) {
       // Even column: weights 1/128 (upper-left, upper), 1/64, 1/32, 1/16,
       // 1/8, 1/4 and 1/2 (lower-right), the pixel itself left out.
-      uint8_t even = p == kRow ? work[kBlockBytes - 1] : w[p - kRow - 1];
+      uint8_t even = p == kRow ? work[platform::kBlockBytes - 1] : w[p - kRow - 1];
       even = Average(even, w[p - kRow]);
       even = Average(even, w[p - kRow + 1]);
       even = Average(even, w[p - 1]);
