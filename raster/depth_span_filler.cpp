@@ -9,10 +9,9 @@ namespace ironbars::raster {
 
 namespace {
 
-constexpr int32_t kScreenWidth = 320;
-constexpr int32_t kLeftEdge = 160 * 16;   // 2560: the screen's left edge from its centre, 1/16 pixel
-constexpr int32_t kRightEdge = 320 * 16;  // 5120
-constexpr int32_t kLastDepthRow = 200;    // rows top ... bottom - 1 with bottom at most 200
+constexpr int32_t kLeftEdge = kCentreColumn * 16;    // 2560: the screen's left edge from its centre, 1/16 pixel
+constexpr int32_t kRightEdge = kScreenColumns * 16;  // 5120
+constexpr int32_t kLastDepthRow = kScreenRows;       // rows top ... bottom - 1 with bottom at most 200
 constexpr uint8_t kDepthFractionStart = 127;
 
 // The row range of a face from its corners' y. The original took the low 16
@@ -25,8 +24,8 @@ struct RowRange {
 bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   const auto [lowest, highest] =
       std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
-  range.top = (lowest->y >> 4) + 100;
-  range.bottom = (highest->y >> 4) + 100;
+  range.top = (lowest->y >> 4) + kCentreRow;
+  range.bottom = (highest->y >> 4) + kCentreRow;
   if (range.top < 0) range.top = 0;
   if (range.top >= kScreenRows) return false;
   if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;
@@ -114,9 +113,9 @@ void FillTexturedDepthSpans(std::span<const uint8_t, platform::kBlockBytes> text
       column = WrapSub<uint16_t>(column, correction(du));
       line = WrapSub<uint16_t>(line, correction(dv));
     }
-    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
+    if (const int64_t e = (xr >> 4) - kCentreColumn; e >= 0) n -= e;
 
-    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
+    size_t pixel = row * platform::kScreenWidth + static_cast<size_t>(x);
     size_t entry = DepthOffset(r, static_cast<int32_t>(x));
     for (int64_t i = 0; i < n; ++i) {
       if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
@@ -156,11 +155,11 @@ void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
       if (left >= kRightEdge) continue;
       x = left >> 4;
     }
-    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
+    if (const int64_t e = (xr >> 4) - kCentreColumn; e >= 0) n -= e;
 
     // n + 1 pixels: the span includes its right end, which at the screen's
     // edge is column 0 of the next row (past the picture on row 199).
-    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
+    size_t pixel = row * platform::kScreenWidth + static_cast<size_t>(x);
     size_t entry = DepthOffset(r, static_cast<int32_t>(x));
     for (int64_t i = 0; i <= n; ++i) {
       if (ReadDepth(depthBuffer, entry) >= z.Whole()) {

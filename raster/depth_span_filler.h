@@ -31,7 +31,7 @@ void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
 // The entry's byte offset in the depth buffer.
 constexpr size_t DepthOffset(int32_t row, int32_t column) {
   const size_t half = row >= 100 ? platform::kBlockBytes : 0;
-  return half + (2 * static_cast<size_t>(320 * row + column)) % platform::kBlockBytes;
+  return half + (2 * static_cast<size_t>(kScreenColumns * row + column)) % platform::kBlockBytes;
 }
 
 }  // namespace ironbars::raster

@@ -88,8 +88,8 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
     u = WrapAdd(u, SubRowCorrection(f, su, rounded));
   }
 
-  int32_t r0 = (start.y >> 4) + 100;
-  const int32_t r1 = (end.y >> 4) + 100;
+  int32_t r0 = (start.y >> 4) + kCentreRow;
+  const int32_t r1 = (end.y >> 4) + kCentreRow;
   int32_t n = dy >> 4;  // from the raw difference: can be one less than r1 - r0
   if (n == 0) return;
 

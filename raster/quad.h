@@ -11,10 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace ironbars::raster {
 
-inline constexpr int kScreenRows = 200;
-inline constexpr int kTableRows = 201;  // row 200 takes the last entry of edges ending below the screen
+// The screen in signed pixels, as the rasterizer counts it, and its centre,
+// from which screen coordinates count.
+inline constexpr int32_t kScreenColumns = static_cast<int32_t>(platform::kScreenWidth);
+inline constexpr int32_t kScreenRows = static_cast<int32_t>(platform::kScreenHeight);
+inline constexpr int32_t kCentreColumn = kScreenColumns / 2;
+inline constexpr int32_t kCentreRow = kScreenRows / 2;
+inline constexpr int32_t kTableRows = kScreenRows + 1;  // row 200 takes the last entry of edges ending below the screen
 
 struct ScreenPoint {
   int16_t x;

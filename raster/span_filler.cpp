@@ -9,9 +9,8 @@ namespace ironbars::raster {
 
 namespace {
 
-constexpr int32_t kScreenWidth = 320;
-constexpr int32_t kHalfWidthSixteenths = 160 * 16;       // 2560: the screen's left edge from its centre
-constexpr int32_t kWidthSixteenths = kScreenWidth * 16;  // 5120
+constexpr int32_t kHalfWidthSixteenths = kCentreColumn * 16;  // 2560: the screen's left edge from its centre
+constexpr int32_t kWidthSixteenths = kScreenColumns * 16;     // 5120
 
 // (f * d) >> 4: the move from the span's exact left end to its first pixel's centre.
 int16_t CentreCorrection(int32_t f, int16_t d) { return Low16((f * d) >> 4); }
@@ -22,8 +21,8 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
                        const ScreenCornerList& screen, const EdgeTables& tables) {
   const auto [lowest, highest] =
       std::minmax_element(screen.begin(), screen.end(), [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
-  int32_t top = (lowest->y >> 4) + 100;
-  int32_t bottom = (highest->y >> 4) + 100;
+  int32_t top = (lowest->y >> 4) + kCentreRow;
+  int32_t bottom = (highest->y >> 4) + kCentreRow;
   if (top < 0) top = 0;
   if (top >= kScreenRows) return;
   if (bottom >= kScreenRows) bottom = kScreenRows - 1;
@@ -59,7 +58,7 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
     }
     if (xr - kHalfWidthSixteenths >= 0) n -= (xr - kHalfWidthSixteenths) >> 4;
 
-    uint8_t* pixel = target.data() + row * kScreenWidth + static_cast<size_t>(x);
+    uint8_t* pixel = target.data() + row * platform::kScreenWidth + static_cast<size_t>(x);
     for (int64_t i = 0; i < n; ++i) {
       const uint8_t texel = texture[static_cast<size_t>(line >> 8) * 256 + (column >> 8)];
       if (texel != 0) pixel[i] = texel;

@@ -10,6 +10,8 @@
 namespace ironbars::scenes::closing {
 
 namespace {
+using platform::kScreenWidth;
+
 constexpr uint8_t kAlive = 6;
 constexpr uint8_t kFullComponent = 63;
 constexpr uint8_t kWhiteStep = 3;
@@ -17,7 +19,6 @@ constexpr int kWhiteSteps = 21;
 constexpr uint8_t kLastLogoEntry = 11;
 constexpr uint8_t kDarkestGrey = 19;  // entry 11's grey: 63 - 4 * 11
 constexpr size_t kFadedEntries = 14;
-constexpr size_t kRow = 320;
 }  // namespace
 
 void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next) {
@@ -26,7 +27,7 @@ void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<
   // row below.
   for (size_t p = kMeltFirst; p < kMeltEnd; ++p) {
     unsigned count = 0;
-    for (const size_t row : {p - kRow, p, p + kRow}) {
+    for (const size_t row : {p - kScreenWidth, p, p + kScreenWidth}) {
       count += (screen[row - 1] >= kAlive) + (screen[row] >= kAlive) + (screen[row + 1] >= kAlive);
     }
     next[p] = MeltTable[count];
@@ -54,7 +55,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
   }
 
   // 3-4. The logo on rows 80-117; every other byte above 11 cleared.
-  pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kRow), assets::LogoPicture);
+  pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kScreenWidth), assets::LogoPicture);
   std::vector<uint8_t> screen(platform::kBlockBytes, 0);
   pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
   for (size_t i = 0; i < platform::kScreenBytes; ++i) {

@@ -15,8 +15,8 @@ namespace ironbars::scenes::closing {
 
 inline constexpr size_t kLogoRow = 80;  // rows 80-117
 inline constexpr size_t kLogoRows = 38;
-inline constexpr size_t kMeltFirst = 16'000;  // rows 50-199 melt
-inline constexpr size_t kMeltEnd = 64'000;
+inline constexpr size_t kMeltFirst = 50 * platform::kScreenWidth;  // rows 50-199 melt
+inline constexpr size_t kMeltEnd = platform::kScreenBytes;
 inline constexpr int kMeltPasses = 71;
 inline constexpr int kHoldFrames = 280;
 

@@ -13,10 +13,10 @@ constexpr raster::QuadCornerList kBottomLineCorners{{{16, 1088}, {2048, 1088}, {
 constexpr raster::QuadCornerList kTopLineCorners{{{16, 16}, {3088, 16}, {3088, 496}, {16, 496}}};
 
 // A corner past this (1/16 pixel from the centre) is off the screen's side.
-constexpr int16_t kRightEdge = 2560;
-constexpr int16_t kLeftEdge = -2560;
+constexpr int16_t kRightEdge = raster::kCentreColumn * 16;  // 2560
+constexpr int16_t kLeftEdge = -kRightEdge;
 // Corner 3 at this y or above has reached the top row.
-constexpr int16_t kTopEdge = -1600;
+constexpr int16_t kTopEdge = -raster::kCentreRow * 16;  // -1600
 
 // An arithmetic right shift of a 512-scaled sine, then the 16-bit add the
 // position's registers did.

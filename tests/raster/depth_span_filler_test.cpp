@@ -18,7 +18,7 @@ struct Canvas {
   std::span<const uint8_t, platform::kBlockBytes> Texture() const {
     return std::span<const uint8_t, platform::kBlockBytes>(texture);
   }
-  uint8_t At(int column, int row) const { return frame[static_cast<size_t>(row * 320 + column)]; }
+  uint8_t At(int column, int row) const { return frame[static_cast<size_t>(row * kScreenColumns + column)]; }
   uint16_t DepthAt(int column, int row) const {
     const size_t at = DepthOffset(row, column);
     return static_cast<uint16_t>(depth[at] | depth[at + 1] << 8);

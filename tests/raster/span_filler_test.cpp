@@ -16,7 +16,7 @@ struct Canvas {
   std::array<uint8_t, kPictureBytes> picture{};
   std::array<uint8_t, kTextureBytes> texture{};
   EdgeTables tables;
-  uint8_t At(int column, int row) const { return picture[static_cast<size_t>(row * 320 + column)]; }
+  uint8_t At(int column, int row) const { return picture[static_cast<size_t>(row * kScreenColumns + column)]; }
   int CountNot(uint8_t value) const {
     return static_cast<int>(std::count_if(picture.begin(), picture.end(), [&](uint8_t p) { return p != value; }));
   }

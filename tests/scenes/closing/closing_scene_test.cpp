@@ -15,8 +15,8 @@ namespace {
 struct Cells {
   std::vector<uint8_t> screen = std::vector<uint8_t>(platform::kBlockBytes, 0);
   std::vector<uint8_t> next = std::vector<uint8_t>(platform::kBlockBytes, 0xEE);
-  uint8_t& At(size_t column, size_t row) { return screen[row * 320 + column]; }
-  uint8_t Next(size_t column, size_t row) const { return next[row * 320 + column]; }
+  uint8_t& At(size_t column, size_t row) { return screen[row * platform::kScreenWidth + column]; }
+  uint8_t Next(size_t column, size_t row) const { return next[row * platform::kScreenWidth + column]; }
   void Melt() {
     MeltPass(std::span<const uint8_t, platform::kBlockBytes>(screen), std::span<uint8_t, platform::kBlockBytes>(next));
   }

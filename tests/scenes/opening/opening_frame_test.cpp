@@ -11,15 +11,15 @@
 namespace ironbars::scenes::opening {
 namespace {
 
-constexpr size_t kWidth = 320;
+using platform::kScreenWidth;
 
 struct Pictures {
   std::vector<uint8_t> frameBytes = std::vector<uint8_t>(platform::kBlockBytes, 1);
   std::vector<uint8_t> workBytes = std::vector<uint8_t>(platform::kBlockBytes, 0);
   Block frame{frameBytes.data(), platform::kBlockBytes};
   Block work{workBytes.data(), platform::kBlockBytes};
-  uint8_t& Frame(size_t column, size_t row) { return frameBytes[row * kWidth + column]; }
-  uint8_t& Work(size_t column, size_t row) { return workBytes[row * kWidth + column]; }
+  uint8_t& Frame(size_t column, size_t row) { return frameBytes[row * kScreenWidth + column]; }
+  uint8_t& Work(size_t column, size_t row) { return workBytes[row * kScreenWidth + column]; }
 };
 
 // A machine in graphics mode with the opening scene's frame on it; the quad
