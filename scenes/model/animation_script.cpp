@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bits.h"
+#include "raster/fixed_point.h"
 
 namespace ironbars::scenes::model {
 
@@ -20,7 +21,7 @@ int32_t WithWhole(int32_t fixed, int32_t whole) {
 // 1/256: the fraction's carry or borrow goes into the whole part.
 void Add(Fixed32_8& value, int32_t amount256) {
   const int64_t sum = (int64_t{value.whole} * 256 + value.fraction) + amount256;
-  value.whole = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum >> 8)));
+  value.whole = raster::Low32(sum >> 8);
   value.fraction = static_cast<uint8_t>(sum & 0xFF);
 }
 

@@ -2,12 +2,13 @@
 
 #include "platform/bits.h"
 #include "raster/edge_walker.h"
+#include "raster/fixed_point.h"
 
 namespace ironbars::scenes::model {
 
 namespace {
 
-int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+using raster::Low32;
 
 // Whole pixels, toward minus infinity.
 int32_t SnapToPixel(int32_t sixteenths) {
