@@ -9,9 +9,6 @@ namespace ironbars::scenes::model {
 
 namespace {
 
-// The whole part of a 24.8 angle, as the 16-bit angle it stands for.
-int16_t Angle(int32_t fixed) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(fixed >> 8))); }
-
 // Replaces the whole part of a 24.8 value, keeping its fraction.
 int32_t WithWhole(int32_t fixed, int32_t whole) {
   return static_cast<int32_t>(static_cast<uint32_t>(whole) << 8 | (static_cast<uint32_t>(fixed) & 0xFFu));
@@ -41,7 +38,7 @@ void Integrate(SceneCamera& camera) {
 
 void Step0(ModelState& s) {
   SceneCamera& c = s.camera;
-  if (Angle(c.CameraPitch) < 240) return;
+  if (WholeAngle(c.CameraPitch) < 240) return;
   c.CameraPitchRate -= 2;
   if (c.CameraPitchRate >= 0) return;
   c.CameraPitchRate = 0;
@@ -124,7 +121,7 @@ void Step5(ModelState& s, bool oddTick) {
     if (c.CameraYawRate >= -192) return;
     s.RetreatUnderway = 1;
   } else {
-    if (Angle(c.CameraYaw) < 264) {
+    if (WholeAngle(c.CameraYaw) < 264) {
       c.CameraYawRate += 12;
       if (c.CameraYawRate >= 0) {
         c.CameraYawRate = 0;

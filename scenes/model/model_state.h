@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "raster/fixed_point.h"
 #include "scenes/model/model_data.h"
 
 namespace ironbars::scenes::model {
@@ -41,6 +42,10 @@ struct LastAngles {
   int16_t thighMinusX = 24;
   int16_t gate = 12;
 };
+
+// The angle a 24.8 camera angle stands for: its whole part, as a 16-bit
+// angle (512 steps per turn).
+constexpr int16_t WholeAngle(int32_t fixed) { return raster::Low16(fixed >> 8); }
 
 struct SceneCamera {
   int32_t CameraYaw = 256 << 8;    // 24.8: the whole part is the angle
