@@ -20,7 +20,7 @@ inline constexpr size_t kDepthBufferBytes = 2 * platform::kBlockBytes;
 
 // `target` is the frame buffer's whole 64 KiB block: a flat span that
 // reaches the right edge on row 199 writes its extra pixel past the picture.
-void FillTexturedDepthSpans(std::span<const uint8_t, platform::kBlockBytes> texture,
+void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
                             const EdgeTables& tables);

@@ -23,6 +23,10 @@ inline constexpr int32_t kCentreColumn = kScreenColumns / 2;
 inline constexpr int32_t kCentreRow = kScreenRows / 2;
 inline constexpr int32_t kTableRows = kScreenRows + 1;  // row 200 takes the last entry of edges ending below the screen
 
+// A texture: 256x256 palette indices, texel (u, v) at byte v * 256 + u.
+inline constexpr size_t kTextureSide = 256;
+inline constexpr size_t kTextureBytes = kTextureSide * kTextureSide;
+
 struct ScreenPoint {
   int16_t x;
   int16_t y;

@@ -11,7 +11,6 @@
 
 namespace ironbars::raster {
 
-inline constexpr size_t kTextureBytes = 256 * 256;
 inline constexpr size_t kPictureBytes = platform::kScreenBytes;
 
 // Draws rows from the highest corner's row down to, but not including, the
