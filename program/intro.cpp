@@ -28,9 +28,9 @@ Intro::Intro(platform::Pc& pc)
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
-  frameClock.PhaseHandlerTable[0] = [this] { cameraScript.CameraPhase0(); };
-  frameClock.PhaseHandlerTable[1] = [this] { cameraScript.CameraPhase1(); };
-  frameClock.PhaseHandlerTable[2] = [this] { cameraScript.CameraPhase2(); };
+  frameClock.PhaseHandlerTable[0] = [this] { cameraScript.ZoomOutMiddleLine(); };
+  frameClock.PhaseHandlerTable[1] = [this] { cameraScript.RaiseBottomLine(); };
+  frameClock.PhaseHandlerTable[2] = [this] { cameraScript.SlideTopLineAcross(); };
   frameClock.PhaseHandlerTable[3] = [this] { modelScene.StepModelScript(); };
 }
 

@@ -36,7 +36,7 @@ void Integrate(SceneCamera& camera) {
   Add(camera.CameraPositionZ, camera.CameraZRate);
 }
 
-void Step0(ModelState& s) {
+void TiltUpThenStartForward(ModelState& s) {
   SceneCamera& c = s.camera;
   if (WholeAngle(c.CameraPitch) < 240) return;
   c.CameraPitchRate -= 2;
@@ -46,10 +46,10 @@ void Step0(ModelState& s) {
   c.CameraZRate += 1;
   if (c.CameraZRate < 128) return;
   c.CameraZRate = 129;
-  s.ScriptStep = 1;
+  s.ScriptStep = kFlyInAndTurnToTheFigure;
 }
 
-void Step1(ModelState& s) {
+void FlyInAndTurnToTheFigure(ModelState& s) {
   SceneCamera& c = s.camera;
   const int32_t z = c.CameraPositionZ.whole;
   if (z <= -115) return;
@@ -58,7 +58,7 @@ void Step1(ModelState& s) {
     c.CameraZRate -= 2;
     if (c.CameraZRate < 0) {
       c.CameraZRate = 0;
-      s.ScriptStep = 2;
+      s.ScriptStep = kLightTheEyesAndTurnTheHead;
     }
   }
   if (z < 14) return;
@@ -71,28 +71,28 @@ void Step1(ModelState& s) {
   if (c.CameraYawRate < 0) c.CameraYawRate = 0;
 }
 
-void Step2(ModelState& s) {
+void LightTheEyesAndTurnTheHead(ModelState& s) {
   if (s.EyeColours[0] != 31) {
     const auto lit = static_cast<uint8_t>(s.EyeColours[0] + 1);
     s.EyeColours = {lit, lit};
     return;
   }
   s.pose.HeadAngle = Plus(s.pose.HeadAngle, 1);
-  if (s.pose.HeadAngle >= 38) s.ScriptStep = 3;
+  if (s.pose.HeadAngle >= 38) s.ScriptStep = kTurnTheFigureAndSetOff;
 }
 
-void Step4(ModelState& s, bool oddTick) {
+void BringTheThighForward(ModelState& s, bool oddTick) {
   FigurePose& p = s.pose;
   WalkingStep(p);
   if (oddTick) p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, 1);
   if (p.ThighAnglePlusX < 38) {
     p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, 1);
   } else {
-    s.ScriptStep = 5;
+    s.ScriptStep = kBackOutAndShutTheGate;
   }
 }
 
-void Step3(ModelState& s, bool oddTick) {
+void TurnTheFigureAndSetOff(ModelState& s, bool oddTick) {
   FigurePose& p = s.pose;
   WalkingStep(p);
   if (p.ThighAngleMinusX <= 38) {
@@ -107,11 +107,11 @@ void Step3(ModelState& s, bool oddTick) {
   p.ShinAngleMinusX = Plus(p.ShinAngleMinusX, 1);
   if (p.ShinAngleMinusX < 28) return;
   // Straight on into the next step: this tick walks twice.
-  s.ScriptStep = 4;
-  Step4(s, oddTick);
+  s.ScriptStep = kBringTheThighForward;
+  BringTheThighForward(s, oddTick);
 }
 
-void Step5(ModelState& s, bool oddTick) {
+void BackOutAndShutTheGate(ModelState& s, bool oddTick) {
   SceneCamera& c = s.camera;
   FigurePose& p = s.pose;
   if (s.RetreatUnderway == 0) {
@@ -132,7 +132,7 @@ void Step5(ModelState& s, bool oddTick) {
       c.CameraZRate += 6;
       if (c.CameraZRate >= 0) {
         c.CameraZRate = 0;
-        s.ScriptStep = 6;
+        s.ScriptStep = kComeToRest;
       }
     }
   }
@@ -163,7 +163,7 @@ void Step5(ModelState& s, bool oddTick) {
   }
 }
 
-void Step6(ModelState& s) {
+void ComeToRest(ModelState& s) {
   FigurePose& p = s.pose;
   if (p.ThighAngleMinusX != 0) p.ThighAngleMinusX = Plus(p.ThighAngleMinusX, -1);
   if (p.ThighAnglePlusX != 0) p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, 1);
@@ -171,7 +171,7 @@ void Step6(ModelState& s) {
   if (p.ShinAnglePlusX != 0) p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, 1);
   if (p.GateAngle != 256) p.GateAngle = Plus(p.GateAngle, -1);
   if (p.HeadAngle == 80) {
-    s.ScriptStep = 7;
+    s.ScriptStep = kEndTheScene;
   } else {
     p.HeadAngle = Plus(p.HeadAngle, 1);
   }
@@ -183,29 +183,29 @@ void StepModelScript(ModelState& state, runtime::FrameClockState& clock) {
   // The countdown was already decremented for this tick.
   const bool oddTick = (static_cast<uint32_t>(clock.FrameCountdown) & 1u) != 0;
   switch (state.ScriptStep) {
-    case 0:
-      Step0(state);
+    case kTiltUpThenStartForward:
+      TiltUpThenStartForward(state);
       break;
-    case 1:
-      Step1(state);
+    case kFlyInAndTurnToTheFigure:
+      FlyInAndTurnToTheFigure(state);
       break;
-    case 2:
-      Step2(state);
+    case kLightTheEyesAndTurnTheHead:
+      LightTheEyesAndTurnTheHead(state);
       break;
-    case 3:
-      Step3(state, oddTick);
+    case kTurnTheFigureAndSetOff:
+      TurnTheFigureAndSetOff(state, oddTick);
       break;
-    case 4:
-      Step4(state, oddTick);
+    case kBringTheThighForward:
+      BringTheThighForward(state, oddTick);
       break;
-    case 5:
-      Step5(state, oddTick);
+    case kBackOutAndShutTheGate:
+      BackOutAndShutTheGate(state, oddTick);
       break;
-    case 6:
-      Step6(state);
+    case kComeToRest:
+      ComeToRest(state);
       break;
     default:
-      // The end: no camera integration on this tick.
+      // kEndTheScene: no camera integration on this tick.
       state.SceneEndFlag = WrapAdd<uint8_t>(state.SceneEndFlag, 1);
       clock.TimelinePhase = static_cast<uint16_t>(clock.TimelinePhase + 1);
       return;

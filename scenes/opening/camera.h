@@ -35,12 +35,12 @@ class CameraScript {
       : camera_(camera), clock_(clock), quadCorners_(quadCorners) {}
 
   // Middle line: zooms out on every second tick, then turns and drifts right.
-  void CameraPhase0();
+  void ZoomOutMiddleLine();
   // Bottom line: rises and grows.
-  void CameraPhase1();
+  void RaiseBottomLine();
   // Top line: slides in from the right and out to the left; ends the scene,
   // and hands the timeline to the model scene once that has started.
-  void CameraPhase2();
+  void SlideTopLineAcross();
 
  private:
   CameraState& camera_;

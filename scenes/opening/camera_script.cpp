@@ -26,7 +26,7 @@ int16_t MoveBy(int16_t position, int16_t sine, unsigned shift) {
 
 }  // namespace
 
-void CameraScript::CameraPhase0() {
+void CameraScript::ZoomOutMiddleLine() {
   // The handler acts on every second tick, those leaving the countdown even.
   if ((static_cast<uint32_t>(clock_.FrameCountdown) & 1u) != 0) return;
   // Tested on the distance before this tick's growth: the turn starts once
@@ -46,7 +46,7 @@ void CameraScript::CameraPhase0() {
   }
 }
 
-void CameraScript::CameraPhase1() {
+void CameraScript::RaiseBottomLine() {
   // At the fixed angle of -18 steps these come to -7, -31 and -31.
   camera_.CameraPair.x = MoveBy(camera_.CameraPair.x, assets::SineOf(camera_.CameraAngle), 4);
   camera_.CameraPair.y =
@@ -62,7 +62,7 @@ void CameraScript::CameraPhase1() {
   }
 }
 
-void CameraScript::CameraPhase2() {
+void CameraScript::SlideTopLineAcross() {
   // The hand-over to the model scene; the rest of this tick still runs.
   if (clock_.ModelSceneStarted != 0) clock_.TimelinePhase = 3;
   camera_.CameraPair.x = MoveBy(camera_.CameraPair.x, assets::SineOf(camera_.CameraAngle), 3);  // -31 at -40
