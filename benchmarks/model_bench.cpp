@@ -20,7 +20,7 @@ using namespace ironbars::scenes::model;
 void BM_ModelFrame(benchmark::State& bench) {
   ModelState state;
   runtime::FrameClockState clock;
-  clock.TimelinePhase = 3;
+  clock.TimelinePhase = runtime::kModelScriptPhase;
   for (int64_t call = 0; call < bench.range(0); ++call) {
     --clock.FrameCountdown;
     StepModelScript(state, clock);

@@ -25,9 +25,9 @@ struct OpeningScene {
   void Frame() {
     if (++frames % 2 == 0) {
       --clock.FrameCountdown;
-      if (clock.TimelinePhase == 0) script.ZoomOutMiddleLine();
-      if (clock.TimelinePhase == 1) script.RaiseBottomLine();
-      if (clock.TimelinePhase == 2) script.SlideTopLineAcross();
+      if (clock.TimelinePhase == runtime::kMiddleLinePhase) script.ZoomOutMiddleLine();
+      if (clock.TimelinePhase == runtime::kBottomLinePhase) script.RaiseBottomLine();
+      if (clock.TimelinePhase == runtime::kTopLinePhase) script.SlideTopLineAcross();
     }
     scenes::opening::TransformQuadCorners(camera, clock.TimelinePhase);
     opening.ComposeOpeningFrame(frame, work);

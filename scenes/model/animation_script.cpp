@@ -207,7 +207,7 @@ void StepModelScript(ModelState& state, runtime::FrameClockState& clock) {
     default:
       // kEndTheScene: no camera integration on this tick.
       state.SceneEndFlag = WrapAdd<uint8_t>(state.SceneEndFlag, 1);
-      clock.TimelinePhase = static_cast<uint16_t>(clock.TimelinePhase + 1);
+      clock.TimelinePhase = runtime::kIdlePhase;
       return;
   }
   Integrate(state.camera);

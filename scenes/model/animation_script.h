@@ -21,7 +21,7 @@ enum ScriptStepIndex : uint16_t {
   kEndTheScene = 7,                 // raises SceneEndFlag and moves the timeline on
 };
 
-// Entry 3 of the phase handler table.
+// The kModelScriptPhase handler: one step per tick.
 void StepModelScript(ModelState& state, runtime::FrameClockState& clock);
 
 }  // namespace ironbars::scenes::model

@@ -33,7 +33,7 @@ class ModelScene {
 
   // 1 when Esc ended it, 255 when the script did.
   uint8_t RunModelScene(const SceneBuffers& buffers);
-  // The frame clock's entry 3.
+  // The frame clock's kModelScriptPhase handler.
   void StepModelScript();
   // Resets the depth buffer to the far value and copies the picture out.
   void PresentModelFrame(const SceneBuffers& buffers);

@@ -42,7 +42,7 @@ void CameraScript::ZoomOutMiddleLine() {
     camera_.CameraPair = {1200, 1700};
     camera_.CameraAngle = -18;
     camera_.CameraDistance = 6500;
-    clock_.TimelinePhase = 1;
+    clock_.TimelinePhase = runtime::kBottomLinePhase;
   }
 }
 
@@ -58,13 +58,13 @@ void CameraScript::RaiseBottomLine() {
     camera_.CameraPair = {4400, 0};
     camera_.CameraAngle = -40;
     camera_.CameraDistance = 3333;
-    clock_.TimelinePhase = 2;
+    clock_.TimelinePhase = runtime::kTopLinePhase;
   }
 }
 
 void CameraScript::SlideTopLineAcross() {
   // The hand-over to the model scene; the rest of this tick still runs.
-  if (clock_.ModelSceneStarted != 0) clock_.TimelinePhase = 3;
+  if (clock_.ModelSceneStarted != 0) clock_.TimelinePhase = runtime::kModelScriptPhase;
   camera_.CameraPair.x = MoveBy(camera_.CameraPair.x, assets::SineOf(camera_.CameraAngle), 3);  // -31 at -40
   camera_.CameraDistance = WrapSub<int32_t>(camera_.CameraDistance, 1);
   // The corners are no longer recomputed once the scene is over, so this

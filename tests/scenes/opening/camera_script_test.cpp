@@ -27,13 +27,13 @@ struct Script {
   void Tick() {
     --clock.FrameCountdown;
     switch (clock.TimelinePhase) {
-      case 0:
+      case runtime::kMiddleLinePhase:
         script.ZoomOutMiddleLine();
         break;
-      case 1:
+      case runtime::kBottomLinePhase:
         script.RaiseBottomLine();
         break;
-      case 2:
+      case runtime::kTopLinePhase:
         script.SlideTopLineAcross();
         break;
       default:
@@ -43,7 +43,7 @@ struct Script {
   // A tick followed by a frame's transform, as the scene loop would draw.
   void TickAndDraw() {
     Tick();
-    if (clock.TimelinePhase <= 2) TransformQuadCorners(camera, clock.TimelinePhase);
+    if (clock.TimelinePhase <= runtime::kTopLinePhase) TransformQuadCorners(camera, clock.TimelinePhase);
   }
 };
 
