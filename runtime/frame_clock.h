@@ -48,8 +48,13 @@ enum TimelinePhaseIndex : uint16_t {
 inline constexpr size_t kPhaseCount = kIdlePhase + 1;
 
 struct FrameClockState {
-  int32_t FrameCountdown = kInitialFrameCountdown;  // no lower bound; only the opening scene reads it
-  uint16_t TimelinePhase = kMiddleLinePhase;        // a TimelinePhaseIndex, 0 to 4
+  // Counted down on every tick, with no lower bound. The opening scene ends
+  // when it is 0 or less (the top line's handler sets it to -1) and adds its
+  // noise only while it is 0 or more; after that nothing reads its value,
+  // but the middle line's handler and the animation script read its low
+  // bit, to act on every second tick.
+  int32_t FrameCountdown = kInitialFrameCountdown;
+  uint16_t TimelinePhase = kMiddleLinePhase;  // a TimelinePhaseIndex, 0 to 4
   uint8_t ModelSceneStarted = 0;
   uint16_t FrameTimerClocks = 0;  // T: one video frame in timer input clocks
   uint16_t TickReload = 0;        // R = 2 (T - T/256): the tick period in input clocks
