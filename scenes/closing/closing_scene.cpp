@@ -41,11 +41,12 @@ void ClosingScene::WriteDac(size_t entries) {
 
 void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer) {
   auto& palette = state.ClosingPalette;
-  // 1. The palette as the DAC holds it.
+  // The scene starts from the palette as the DAC holds it.
   pc_.Out8(platform::port::kDacReadIndex, 0);
   for (uint8_t& component : palette) component = pc_.In8(platform::port::kDacData);
 
-  // 2. Wash out to white.
+  // The last picture washes out to white, each component up by 3 a frame
+  // for 21 frames.
   for (int step = 0; step < kWhiteSteps; ++step) {
     runtime::WaitForRetrace(pc_);
     for (uint8_t& component : palette) {
@@ -54,7 +55,8 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
     WriteDac(256);
   }
 
-  // 3-4. The logo on rows 80-117; every other byte above 11 cleared.
+  // The logo goes on rows 80-117; then every screen byte holding a colour
+  // above 11, the logo's last entry, is cleared, so only the logo stays.
   pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kScreenWidth), assets::LogoPicture);
   std::vector<uint8_t> screen(platform::kBlockBytes, 0);
   pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
@@ -63,7 +65,8 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
   }
   pc_.WriteScreen(0, std::span(screen).first(platform::kScreenBytes));
 
-  // 5. The greys come out: entry k toward 63 - 4k, the write before the step.
+  // The logo's greys come out of the white: entry k falls toward 63 - 4k,
+  // each frame writing the DAC before it takes the step.
   while (palette[3 * kLastLogoEntry] != kDarkestGrey) {
     runtime::WaitForRetrace(pc_);
     WriteDac(kLastLogoEntry + 1);
@@ -74,10 +77,11 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
     }
   }
 
-  // 6. Hold.
+  // The logo holds for 280 frames.
   for (int frame = 0; frame < kHoldFrames; ++frame) runtime::WaitForRetrace(pc_);
 
-  // 7. The melt, each generation from the screen as the pass began.
+  // The logo melts, each generation computed from the screen as the pass
+  // began.
   for (int pass = 0; pass < kMeltPasses; ++pass) {
     runtime::WaitForRetrace(pc_);
     pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
@@ -86,7 +90,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
     pc_.WriteScreen(static_cast<uint32_t>(kMeltFirst), workBuffer.subspan(kMeltFirst, kMeltEnd - kMeltFirst));
   }
 
-  // 8. Fade to black.
+  // The picture fades to black: its 14 entries down by 1 a frame.
   while (palette[0] != 0) {
     runtime::WaitForRetrace(pc_);
     for (size_t k = 0; k < kFadedEntries; ++k) {

@@ -31,14 +31,18 @@ struct OpeningFrameState {
 
 using Block = std::span<uint8_t, platform::kBlockBytes>;
 
-// Step 1: WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
+// The magnification by 8/7 about the centre:
+// WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
 void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work);
-// Step 2: adds eight 32-bit noise words at the centre of `work`.
+// The noise: adds eight 32-bit noise words at the centre of `work`.
 void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, kNoiseTableBytes> noise);
-// Step 3: rows 1-198 of `frame` from their neighbours in `work`.
+// The smoothing and darkening filter: rows 1-198 of `frame` from their
+// neighbours in `work`.
 void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame);
 
-// The whole frame, steps 1 to 7.
+// The whole frame: the magnification, the noise while FrameCountdown is 0
+// or more, the filter, the background on the side columns, the lettered
+// quad, the background on the top row, and the copy to the screen.
 class OpeningFrame {
  public:
   OpeningFrame(platform::Pc& pc, const runtime::FrameClockState& clock, const CameraState& camera,
