@@ -9,6 +9,48 @@ namespace ironbars::scenes::model {
 
 namespace {
 
+// Where the script changes course. Angles count 512 steps per turn; camera
+// z is the whole part of the camera's position, in world units, growing
+// toward the back room (the camera starts at -380, beyond the far edge of
+// the lower ground).
+
+// The tilt-up brakes once the pitch reaches 240 and ends level, at 256; the
+// forward rate then ramps up to 128 and is held at 129/256 unit a tick.
+constexpr int16_t kTiltBrakesFromPitch = 240;
+constexpr int32_t kLevelPitch = 256;
+constexpr int32_t kCruiseRampEnd = 128;
+constexpr int32_t kCruiseZRate = 129;
+
+// The fly-in: nothing changes until the camera passes z -115, short of the
+// facade; from there the gate opens up to 377, the turn toward the figure
+// starts at z 14 and brakes from z 53, and beyond z 60, in the back room,
+// the forward motion brakes to a stop.
+constexpr int32_t kGateOpensPastZ = -115;
+constexpr int16_t kGateOpen = 377;
+constexpr int32_t kTurnFromZ = 14;
+constexpr int32_t kTurnBrakesFromZ = 53;
+constexpr int32_t kStopsBeyondZ = 60;
+constexpr int32_t kTurnBrakeStep = 38;  // yaw rate taken off per tick
+
+// The figure: its eyes light up to colour 31 and its head turns to 38
+// before it turns; a stride swings a thigh to 38 (and back to -50 in the
+// walk that follows), and the head turns on to 80 as it comes to rest.
+constexpr uint8_t kEyesLit = 31;
+constexpr int16_t kHeadTurned = 38;
+constexpr int16_t kStride = 38;
+constexpr int16_t kHeadAtRest = 80;
+
+// The retreat is underway once the yaw rate is below -192; the turn back
+// brakes once the yaw is below 264 and ends at 256, the yaw the camera
+// started at; the backing out brakes once the camera is behind the facade
+// at z -80, and the gate swings back to shut, 256, once the camera is at
+// z -70 or further out.
+constexpr int32_t kRetreatYawRate = -192;
+constexpr int16_t kTurnBackBrakesBelowYaw = 264;
+constexpr int32_t kFacingYaw = 256;
+constexpr int32_t kFacadeZ = -80;
+constexpr int32_t kGateShutsFromZ = -70;
+
 // Replaces the whole part of a 24.8 value, keeping its fraction.
 int32_t WithWhole(int32_t fixed, int32_t whole) {
   return static_cast<int32_t>(static_cast<uint32_t>(whole) << 8 | (static_cast<uint32_t>(fixed) & 0xFFu));
@@ -38,54 +80,54 @@ void Integrate(SceneCamera& camera) {
 
 void TiltUpThenStartForward(ModelState& s) {
   SceneCamera& c = s.camera;
-  if (WholeAngle(c.CameraPitch) < 240) return;
+  if (WholeAngle(c.CameraPitch) < kTiltBrakesFromPitch) return;
   c.CameraPitchRate -= 2;
   if (c.CameraPitchRate >= 0) return;
   c.CameraPitchRate = 0;
-  c.CameraPitch = WithWhole(c.CameraPitch, 256);
+  c.CameraPitch = WithWhole(c.CameraPitch, kLevelPitch);
   c.CameraZRate += 1;
-  if (c.CameraZRate < 128) return;
-  c.CameraZRate = 129;
+  if (c.CameraZRate < kCruiseRampEnd) return;
+  c.CameraZRate = kCruiseZRate;
   s.ScriptStep = kFlyInAndTurnToTheFigure;
 }
 
 void FlyInAndTurnToTheFigure(ModelState& s) {
   SceneCamera& c = s.camera;
   const int32_t z = c.CameraPositionZ.whole;
-  if (z <= -115) return;
-  if (s.pose.GateAngle <= 376) s.pose.GateAngle = Plus(s.pose.GateAngle, 1);
-  if (z > 60) {
+  if (z <= kGateOpensPastZ) return;
+  if (s.pose.GateAngle < kGateOpen) s.pose.GateAngle = Plus(s.pose.GateAngle, 1);
+  if (z > kStopsBeyondZ) {
     c.CameraZRate -= 2;
     if (c.CameraZRate < 0) {
       c.CameraZRate = 0;
       s.ScriptStep = kLightTheEyesAndTurnTheHead;
     }
   }
-  if (z < 14) return;
-  if (z < 53) {
+  if (z < kTurnFromZ) return;
+  if (z < kTurnBrakesFromZ) {
     c.CameraYawRate += 6;
     return;
   }
   if (c.CameraYawRate <= 0) return;
-  c.CameraYawRate -= 38;
+  c.CameraYawRate -= kTurnBrakeStep;
   if (c.CameraYawRate < 0) c.CameraYawRate = 0;
 }
 
 void LightTheEyesAndTurnTheHead(ModelState& s) {
-  if (s.EyeColours[0] != 31) {
+  if (s.EyeColours[0] != kEyesLit) {
     const auto lit = static_cast<uint8_t>(s.EyeColours[0] + 1);
     s.EyeColours = {lit, lit};
     return;
   }
   s.pose.HeadAngle = Plus(s.pose.HeadAngle, 1);
-  if (s.pose.HeadAngle >= 38) s.ScriptStep = kTurnTheFigureAndSetOff;
+  if (s.pose.HeadAngle >= kHeadTurned) s.ScriptStep = kTurnTheFigureAndSetOff;
 }
 
 void BringTheThighForward(ModelState& s, bool oddTick) {
   FigurePose& p = s.pose;
   WalkingStep(p);
   if (oddTick) p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, 1);
-  if (p.ThighAnglePlusX < 38) {
+  if (p.ThighAnglePlusX < kStride) {
     p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, 1);
   } else {
     s.ScriptStep = kBackOutAndShutTheGate;
@@ -95,15 +137,17 @@ void BringTheThighForward(ModelState& s, bool oddTick) {
 void TurnTheFigureAndSetOff(ModelState& s, bool oddTick) {
   FigurePose& p = s.pose;
   WalkingStep(p);
-  if (p.ThighAngleMinusX <= 38) {
+  if (p.ThighAngleMinusX <= kStride) {
     p.ThighAngleMinusX = Plus(p.ThighAngleMinusX, 1);
     p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, -1);
     p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, -1);
     p.FigureTurn = Plus(p.FigureTurn, 1);
     p.HeadAngle = Plus(p.HeadAngle, -1);
+    // The -x shin bends back as far as -20 while the figure turns ...
     if (p.ShinAngleMinusX > -20) p.ShinAngleMinusX = Plus(p.ShinAngleMinusX, -1);
     return;
   }
+  // ... and then comes forward to 28 before the +x thigh follows.
   p.ShinAngleMinusX = Plus(p.ShinAngleMinusX, 1);
   if (p.ShinAngleMinusX < 28) return;
   // Straight on into the next step: this tick walks twice.
@@ -118,17 +162,17 @@ void BackOutAndShutTheGate(ModelState& s, bool oddTick) {
     // The figure pauses while the retreat gathers speed.
     c.CameraZRate -= 17;
     c.CameraYawRate -= 20;
-    if (c.CameraYawRate >= -192) return;
+    if (c.CameraYawRate >= kRetreatYawRate) return;
     s.RetreatUnderway = 1;
   } else {
-    if (WholeAngle(c.CameraYaw) < 264) {
+    if (WholeAngle(c.CameraYaw) < kTurnBackBrakesBelowYaw) {
       c.CameraYawRate += 12;
       if (c.CameraYawRate >= 0) {
         c.CameraYawRate = 0;
-        c.CameraYaw = WithWhole(c.CameraYaw, 256);
+        c.CameraYaw = WithWhole(c.CameraYaw, kFacingYaw);
       }
     }
-    if (c.CameraPositionZ.whole < -80) {
+    if (c.CameraPositionZ.whole < kFacadeZ) {
       c.CameraZRate += 6;
       if (c.CameraZRate >= 0) {
         c.CameraZRate = 0;
@@ -136,7 +180,7 @@ void BackOutAndShutTheGate(ModelState& s, bool oddTick) {
       }
     }
   }
-  if (c.CameraPositionZ.whole <= -70 && p.GateAngle != 256) p.GateAngle = Plus(p.GateAngle, -1);
+  if (c.CameraPositionZ.whole <= kGateShutsFromZ && p.GateAngle != kGateShut) p.GateAngle = Plus(p.GateAngle, -1);
   WalkingStep(p);
   if (s.FirstStride != 0) {
     p.ThighAngleMinusX = Plus(p.ThighAngleMinusX, -1);
@@ -144,13 +188,15 @@ void BackOutAndShutTheGate(ModelState& s, bool oddTick) {
     p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, 1);
     if (oddTick) {
       p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, 1);
-      if (p.ThighAnglePlusX >= 38) {
-        p.ThighAnglePlusX = 38;
+      if (p.ThighAnglePlusX >= kStride) {
+        p.ThighAnglePlusX = kStride;
         s.FirstStride = 0;
       }
     }
     return;
   }
+  // After the first stride, on every second tick: the +x leg swings back to
+  // -50 while the -x thigh comes forward to 50, its shin to 12.
   if (!oddTick) return;
   if (p.ThighAnglePlusX > -50) {
     p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, -1);
@@ -169,8 +215,8 @@ void ComeToRest(ModelState& s) {
   if (p.ThighAnglePlusX != 0) p.ThighAnglePlusX = Plus(p.ThighAnglePlusX, 1);
   if (p.ShinAngleMinusX != 0) p.ShinAngleMinusX = Plus(p.ShinAngleMinusX, -1);
   if (p.ShinAnglePlusX != 0) p.ShinAnglePlusX = Plus(p.ShinAnglePlusX, 1);
-  if (p.GateAngle != 256) p.GateAngle = Plus(p.GateAngle, -1);
-  if (p.HeadAngle == 80) {
+  if (p.GateAngle != kGateShut) p.GateAngle = Plus(p.GateAngle, -1);
+  if (p.HeadAngle == kHeadAtRest) {
     s.ScriptStep = kEndTheScene;
   } else {
     p.HeadAngle = Plus(p.HeadAngle, 1);

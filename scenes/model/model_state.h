@@ -17,6 +17,9 @@ struct Fixed32_8 {
   uint8_t fraction = 0;
 };
 
+// The gate's angle when it is shut, as it is at load.
+inline constexpr int16_t kGateShut = 256;
+
 struct FigurePose {
   int16_t FigureTurn = 128;
   int16_t HeadAngle = 0;
@@ -26,7 +29,7 @@ struct FigurePose {
   int16_t ThighAngleMinusX = 0;
   int16_t ShinAnglePlusX = 0;
   int16_t ShinAngleMinusX = 0;
-  int16_t GateAngle = 256;  // closed
+  int16_t GateAngle = kGateShut;
   Fixed32_8 FigurePositionX{-110, 0};
   int32_t FigurePositionY = -9;
   Fixed32_8 FigurePositionZ{140, 0};
