@@ -19,7 +19,8 @@ struct RowRange {
   int32_t top;
   int32_t bottom;
 };
-bool FaceRows(const FaceCornerList& corners, RowRange& range) {
+// False when the face covers no row of the screen.
+[[nodiscard]] bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   const auto [lowest, highest] =
       std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
   range.top = (lowest->y >> 4) + kCentreRow;

@@ -32,7 +32,7 @@ class ModelScene {
       : pc_(pc), clock_(clock), palette_(palette), quadCorners_(quadCorners), tables_(tables) {}
 
   // 1 when Esc ended it, 255 when the script did.
-  uint8_t RunModelScene(const SceneBuffers& buffers);
+  [[nodiscard]] uint8_t RunModelScene(const SceneBuffers& buffers);
   // The frame clock's kModelScriptPhase handler.
   void StepModelScript();
   // Resets the depth buffer to the far value and copies the picture out.
