@@ -73,6 +73,33 @@ size_t NextEntry(size_t at) {
   return half + ((at - half + 2) % platform::kBlockBytes);
 }
 
+// Draws `pixels` pixels of row r from the span's first, each only where it
+// is at least as near as the depth buffer's entry, which then takes its
+// depth. The depth runs across the row from its left entry, stepped over
+// the span's whole width and moved past the pixels clipped on the left.
+// `nextColour` gives each pixel's colour in turn, drawn or not.
+template <typename NextColour>
+void DrawNearerPixels(std::span<uint8_t, platform::kBlockBytes> target,
+                      std::span<uint8_t, kDepthBufferBytes> depthBuffer, const EdgeTables& tables, int32_t r,
+                      const ClippedSpan& span, int64_t pixels, NextColour nextColour) {
+  const auto row = static_cast<size_t>(r);
+  const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
+  RunningDepth z(tables.left.depth[row]);
+  z.Advance(span.skipped, step);
+  size_t pixel = row * platform::kScreenWidth + span.column;
+  size_t entry = DepthOffset(r, static_cast<int32_t>(span.column));
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint8_t colour = nextColour();
+    if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
+      WriteDepth(depthBuffer, entry, z.Whole());
+      target[pixel] = colour;
+    }
+    z.Step(step);
+    ++pixel;
+    entry = NextEntry(entry);
+  }
+}
+
 }  // namespace
 
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
@@ -82,26 +109,13 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
-    const auto row = static_cast<size_t>(r);
     TexturedRow textured{};
-    if (!PrepareTexturedRow(tables, row, CentreCorrection::kSixteenth, textured)) continue;
-    const ClippedSpan& span = textured.span;
-    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
-    RunningDepth z(tables.left.depth[row]);
-    z.Advance(span.skipped, step);
-
-    size_t pixel = row * platform::kScreenWidth + span.column;
-    size_t entry = DepthOffset(r, static_cast<int32_t>(span.column));
-    for (int64_t i = 0; i < span.count; ++i) {
-      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
-        WriteDepth(depthBuffer, entry, z.Whole());
-        target[pixel] = Texel(texture, textured.column, textured.line);
-      }
-      z.Step(step);
+    if (!PrepareTexturedRow(tables, static_cast<size_t>(r), CentreCorrection::kSixteenth, textured)) continue;
+    DrawNearerPixels(target, depthBuffer, tables, r, textured.span, textured.span.count, [&] {
+      const uint8_t texel = Texel(texture, textured.column, textured.line);
       StepTexture(textured);
-      ++pixel;
-      entry = NextEntry(entry);
-    }
+      return texel;
+    });
   }
 }
 
@@ -114,23 +128,9 @@ void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
     const auto row = static_cast<size_t>(r);
     ClippedSpan span{};
     if (!ClipSpan(tables.left.x[row], tables.right.x[row], span)) continue;
-    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
-    RunningDepth z(tables.left.depth[row]);
-    z.Advance(span.skipped, step);
-
     // count + 1 pixels: the span includes its right end, which at the
     // screen's edge is column 0 of the next row (past the picture on row 199).
-    size_t pixel = row * platform::kScreenWidth + span.column;
-    size_t entry = DepthOffset(r, static_cast<int32_t>(span.column));
-    for (int64_t i = 0; i <= span.count; ++i) {
-      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
-        WriteDepth(depthBuffer, entry, z.Whole());
-        target[pixel] = colour;
-      }
-      z.Step(step);
-      ++pixel;
-      entry = NextEntry(entry);
-    }
+    DrawNearerPixels(target, depthBuffer, tables, r, span, span.count + 1, [colour] { return colour; });
   }
 }
 
