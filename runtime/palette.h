@@ -10,7 +10,7 @@
 
 namespace ironbars::runtime {
 
-inline constexpr size_t kPaletteBytes = 768;  // 256 entries of R, G, B, six bits each
+using platform::kPaletteBytes;  // the DAC's 256 entries of R, G, B, six bits each
 
 // Returns at the start of the next vertical retrace; called during a retrace
 // it first waits for that retrace to end.

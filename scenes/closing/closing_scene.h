@@ -25,7 +25,7 @@ inline constexpr int kHoldFrames = 280;
 inline constexpr std::array<uint8_t, 10> MeltTable{0, 1, 2, 6, 3, 5, 4, 7, 8, 9};
 
 struct ClosingState {
-  std::array<uint8_t, 768> ClosingPalette{};
+  std::array<uint8_t, platform::kPaletteBytes> ClosingPalette{};
 };
 
 // One generation: rows 50-199 of `screen` (the whole 64 KiB window, the
