@@ -34,11 +34,6 @@ void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<
   }
 }
 
-void ClosingScene::WriteDac(size_t entries) {
-  pc_.Out8(platform::port::kDacWriteIndex, 0);
-  for (size_t i = 0; i < entries * 3; ++i) pc_.Out8(platform::port::kDacData, state.ClosingPalette[i]);
-}
-
 void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer) {
   auto& palette = state.ClosingPalette;
   // The scene starts from the palette as the DAC holds it.
@@ -52,7 +47,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
     for (uint8_t& component : palette) {
       component = static_cast<uint8_t>(std::min<unsigned>(component + kWhiteStep, kFullComponent));
     }
-    WriteDac(256);
+    runtime::UploadPalette(pc_, palette);
   }
 
   // The logo goes on rows 80-117; then every screen byte holding a colour
@@ -69,7 +64,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
   // each frame writing the DAC before it takes the step.
   while (palette[3 * kLastLogoEntry] != kDarkestGrey) {
     runtime::WaitForRetrace(pc_);
-    WriteDac(kLastLogoEntry + 1);
+    runtime::UploadPaletteEntries(pc_, palette, kLastLogoEntry + 1);
     for (size_t k = 0; k <= kLastLogoEntry; ++k) {
       const auto target = static_cast<uint8_t>(kFullComponent - 4 * k);
       if (palette[3 * k] == target) continue;
@@ -97,7 +92,7 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> wor
       if (palette[3 * k] == 0) continue;
       for (size_t c = 0; c < 3; ++c) --palette[3 * k + c];
     }
-    WriteDac(kFadedEntries);
+    runtime::UploadPaletteEntries(pc_, palette, kFadedEntries);
   }
 }
 

@@ -41,7 +41,6 @@ class ClosingScene {
   ClosingState state;
 
  private:
-  void WriteDac(size_t entries);
   platform::Pc& pc_;
 };
 
