@@ -23,8 +23,8 @@ struct RowRange {
 [[nodiscard]] bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   const auto [lowest, highest] =
       std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
-  range.top = (lowest->y >> 4) + kCentreRow;
-  range.bottom = (highest->y >> 4) + kCentreRow;
+  range.top = RowOf(lowest->y);
+  range.bottom = RowOf(highest->y);
   if (range.top < 0) range.top = 0;
   if (range.top >= kScreenRows) return false;
   if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;

@@ -147,8 +147,8 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
     dy = WrapSub(0, dy);
   }
 
-  const int32_t r0 = (start.y >> 4) + kCentreRow;
-  const int32_t r1 = (end.y >> 4) + kCentreRow;
+  const int32_t r0 = RowOf(start.y);
+  const int32_t r1 = RowOf(end.y);
   const int32_t n = dy >> 4;  // from the raw difference: can be one less than r1 - r0
   if (n == 0) return;
   if (r1 < 0 || r0 >= kScreenRows) return;

@@ -23,6 +23,9 @@ inline constexpr int32_t kCentreColumn = kScreenColumns / 2;
 inline constexpr int32_t kCentreRow = kScreenRows / 2;
 inline constexpr int32_t kTableRows = kScreenRows + 1;  // row 200 takes the last entry of edges ending below the screen
 
+// The screen row a y coordinate lies on (rows above the screen negative).
+constexpr int32_t RowOf(int32_t y) { return (y >> 4) + kCentreRow; }
+
 // A texture: 256x256 palette indices, texel (u, v) at byte v * 256 + u.
 inline constexpr size_t kTextureSide = 256;
 inline constexpr size_t kTextureBytes = kTextureSide * kTextureSide;

@@ -10,8 +10,8 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
                        const ScreenCornerList& screen, const EdgeTables& tables) {
   const auto [lowest, highest] =
       std::minmax_element(screen.begin(), screen.end(), [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
-  int32_t top = (lowest->y >> 4) + kCentreRow;
-  int32_t bottom = (highest->y >> 4) + kCentreRow;
+  int32_t top = RowOf(lowest->y);
+  int32_t bottom = RowOf(highest->y);
   if (top < 0) top = 0;
   if (top >= kScreenRows) return;
   if (bottom >= kScreenRows) bottom = kScreenRows - 1;
