@@ -11,11 +11,12 @@
 namespace {
 
 using namespace ironbars::scenes::closing;
+using ironbars::platform::kBlockBytes;
 
 void BM_MeltPass(benchmark::State& state) {
   std::vector<uint8_t> screen(kBlockBytes, 0);
   std::copy(ironbars::assets::LogoPicture.begin(), ironbars::assets::LogoPicture.end(),
-            screen.begin() + kLogoRow * 320);
+            screen.begin() + kLogoRow * ironbars::platform::kScreenWidth);
   std::vector<uint8_t> next(kBlockBytes, 0);
   for (auto _ : state) {
     MeltPass(std::span<const uint8_t, kBlockBytes>(screen), std::span<uint8_t, kBlockBytes>(next));

@@ -20,18 +20,18 @@ using namespace ironbars::scenes::model;
 void BM_ModelFrame(benchmark::State& bench) {
   ModelState state;
   runtime::FrameClockState clock;
-  clock.TimelinePhase = 3;
+  clock.TimelinePhase = runtime::kModelScriptPhase;
   for (int64_t call = 0; call < bench.range(0); ++call) {
     --clock.FrameCountdown;
     StepModelScript(state, clock);
   }
-  std::vector<uint8_t> texture(raster::kBlockBytes);
-  BuildModelTexture(assets::LetteringTexture, std::span<uint8_t, raster::kBlockBytes>(texture));
-  std::vector<uint8_t> frame(raster::kBlockBytes, 1);
+  std::vector<uint8_t> texture(platform::kBlockBytes);
+  BuildModelTexture(assets::LetteringTexture, std::span<uint8_t, platform::kBlockBytes>(texture));
+  std::vector<uint8_t> frame(platform::kBlockBytes, 1);
   std::vector<uint8_t> depth(raster::kDepthBufferBytes, 0xFF);
   std::vector<uint8_t> screen(64'000);
-  const ModelTargets targets{std::span<const uint8_t, raster::kBlockBytes>(texture),
-                             std::span<uint8_t, raster::kBlockBytes>(frame),
+  const ModelTargets targets{std::span<const uint8_t, platform::kBlockBytes>(texture),
+                             std::span<uint8_t, platform::kBlockBytes>(frame),
                              std::span<uint8_t, raster::kDepthBufferBytes>(depth)};
   FaceHandOver handOver;
   raster::QuadCornerList quad{};

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace ironbars;
-using scenes::opening::kBlockBytes;
+using platform::kBlockBytes;
 
 // The opening scene without the rest of the program: the camera ticks every
 // second frame, as the frame clock makes it.
@@ -25,9 +25,9 @@ struct OpeningScene {
   void Frame() {
     if (++frames % 2 == 0) {
       --clock.FrameCountdown;
-      if (clock.TimelinePhase == 0) script.CameraPhase0();
-      if (clock.TimelinePhase == 1) script.CameraPhase1();
-      if (clock.TimelinePhase == 2) script.CameraPhase2();
+      if (clock.TimelinePhase == runtime::kMiddleLinePhase) script.ZoomOutMiddleLine();
+      if (clock.TimelinePhase == runtime::kBottomLinePhase) script.RaiseBottomLine();
+      if (clock.TimelinePhase == runtime::kTopLinePhase) script.SlideTopLineAcross();
     }
     scenes::opening::TransformQuadCorners(camera, clock.TimelinePhase);
     opening.ComposeOpeningFrame(frame, work);

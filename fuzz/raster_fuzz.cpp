@@ -28,12 +28,12 @@ T Take(const uint8_t*& data, size_t& size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> frame(kBlockBytes, 1);
+  std::vector<uint8_t> frame(ironbars::platform::kBlockBytes, 1);
   std::vector<uint8_t> depth(kDepthBufferBytes, 0xFF);
-  std::vector<uint8_t> texture(kBlockBytes, 5);
-  const std::span<uint8_t, kBlockBytes> frameBlock(frame);
+  std::vector<uint8_t> texture(ironbars::platform::kBlockBytes, 5);
+  const std::span<uint8_t, ironbars::platform::kBlockBytes> frameBlock(frame);
   const std::span<uint8_t, kDepthBufferBytes> depthBlock(depth);
-  const std::span<const uint8_t, kBlockBytes> textureBlock(texture);
+  const std::span<const uint8_t, ironbars::platform::kBlockBytes> textureBlock(texture);
   EdgeTables tables;
   while (size > 0) {
     const auto kind = static_cast<uint8_t>(Take<uint8_t>(data, size) % 3);

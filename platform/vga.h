@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/machine_time.h"
+#include "platform/segment.h"
 
 namespace ironbars::platform {
 
@@ -18,7 +19,7 @@ inline constexpr uint32_t kScreenBytes = kScreenWidth * kScreenHeight;  // 64,00
 // The 64 KiB CPU window at A000:0000. In mode 13h the bytes past 64,000 are
 // not part of the picture; this model keeps them 0 so that readers of the
 // off-screen tail see nothing.
-inline constexpr uint32_t kVideoWindowBytes = 65536;
+inline constexpr uint32_t kVideoWindowBytes = kBlockBytes;
 inline constexpr uint32_t kPaletteBytes = 768;
 
 inline constexpr uint8_t kModeText = 0x03;

@@ -28,10 +28,10 @@ Intro::Intro(platform::Pc& pc)
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
-  frameClock.PhaseHandlerTable[0] = [this] { cameraScript.CameraPhase0(); };
-  frameClock.PhaseHandlerTable[1] = [this] { cameraScript.CameraPhase1(); };
-  frameClock.PhaseHandlerTable[2] = [this] { cameraScript.CameraPhase2(); };
-  frameClock.PhaseHandlerTable[3] = [this] { modelScene.StepModelScript(); };
+  frameClock.PhaseHandlerTable[kMiddleLinePhase] = [this] { cameraScript.ZoomOutMiddleLine(); };
+  frameClock.PhaseHandlerTable[kBottomLinePhase] = [this] { cameraScript.RaiseBottomLine(); };
+  frameClock.PhaseHandlerTable[kTopLinePhase] = [this] { cameraScript.SlideTopLineAcross(); };
+  frameClock.PhaseHandlerTable[kModelScriptPhase] = [this] { modelScene.StepModelScript(); };
 }
 
 void Intro::Main() {

@@ -50,7 +50,7 @@ class Intro {
   static constexpr uint16_t kWorkBufferParagraphs = 4096;  // 65,536 bytes
   static constexpr uint16_t kFrameBufferParagraphs = 4096;
   static constexpr uint16_t kDepthBufferParagraphs = 8192;  // 131,072 bytes
-  static constexpr uint32_t kBlockBytes = 65'536;
+  static constexpr uint32_t kBlockBytes = platform::kBlockBytes;
   static constexpr uint32_t kDepthBufferBytes = 131'072;
   static constexpr int kInterludeFrames = 45;
 

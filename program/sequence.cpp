@@ -34,8 +34,8 @@ void Intro::RunSceneSequence() {
     WaitForRetrace(pc_);
   }
 
-  // The next tick hands the timeline from the opening camera to the model
-  // scene's script.
+  // The next tick hands the timeline from the opening camera's last line
+  // (kTopLinePhase) to the model scene's script (kModelScriptPhase).
   frameClock.state.ModelSceneStarted = 1;
   if (modelScene.RunModelScene({WorkBuffer(), FrameBuffer(), DepthBuffer()}) == scenes::model::kEndedByEsc) return;
   // No key is read from here on: the presentation runs to its end.

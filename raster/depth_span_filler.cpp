@@ -9,10 +9,7 @@ namespace ironbars::raster {
 
 namespace {
 
-constexpr int32_t kScreenWidth = 320;
-constexpr int32_t kLeftEdge = 160 * 16;   // 2560: the screen's left edge from its centre, 1/16 pixel
-constexpr int32_t kRightEdge = 320 * 16;  // 5120
-constexpr int32_t kLastDepthRow = 200;    // rows top ... bottom - 1 with bottom at most 200
+constexpr int32_t kLastDepthRow = kScreenRows;  // rows top ... bottom - 1 with bottom at most 200
 constexpr uint8_t kDepthFractionStart = 127;
 
 // The row range of a face from its corners' y. The original took the low 16
@@ -22,11 +19,12 @@ struct RowRange {
   int32_t top;
   int32_t bottom;
 };
-bool FaceRows(const FaceCornerList& corners, RowRange& range) {
+// False when the face covers no row of the screen.
+[[nodiscard]] bool FaceRows(const FaceCornerList& corners, RowRange& range) {
   const auto [lowest, highest] =
       std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
-  range.top = (lowest->y >> 4) + 100;
-  range.bottom = (highest->y >> 4) + 100;
+  range.top = RowOf(lowest->y);
+  range.bottom = RowOf(highest->y);
   if (range.top < 0) range.top = 0;
   if (range.top >= kScreenRows) return false;
   if (range.bottom >= kLastDepthRow + 1) range.bottom = kLastDepthRow;
@@ -51,9 +49,9 @@ struct RunningDepth {
       : value(static_cast<uint32_t>(static_cast<uint16_t>(z)) << 8 | kDepthFractionStart) {}
   uint16_t Whole() const { return static_cast<uint16_t>(value >> 8); }
   void Step(int16_t step) { value = (value + static_cast<uint32_t>(static_cast<int32_t>(step))) & 0xFF'FFFFu; }
-  // Across k (negative) clipped pixels: the whole part less (k step) >> 8.
-  // Formed in 64 bits, so the advance is exact however far the span reaches
-  // left of the screen.
+  // Across k (zero or negative) clipped pixels: the whole part less
+  // (k step) >> 8. Formed in 64 bits, so the advance is exact however far
+  // the span reaches left of the screen; k = 0 leaves the depth as it is.
   void Advance(int64_t k, int16_t step) {
     const auto advance = static_cast<uint16_t>(static_cast<uint64_t>((k * step) >> 8));
     const auto whole = static_cast<uint16_t>(Whole() - advance);
@@ -71,104 +69,68 @@ void WriteDepth(std::span<uint8_t, kDepthBufferBytes> depth, size_t at, uint16_t
 
 // The offset of the entry one pixel on along the row, within the row's half.
 size_t NextEntry(size_t at) {
-  const size_t half = at & kBlockBytes;
-  return half + ((at - half + 2) % kBlockBytes);
+  const size_t half = at & platform::kBlockBytes;
+  return half + ((at - half + 2) % platform::kBlockBytes);
+}
+
+// Draws `pixels` pixels of row r from the span's first, each only where it
+// is at least as near as the depth buffer's entry, which then takes its
+// depth. The depth runs across the row from its left entry, stepped over
+// the span's whole width and moved past the pixels clipped on the left.
+// `nextColour` gives each pixel's colour in turn, drawn or not.
+template <typename NextColour>
+void DrawNearerPixels(std::span<uint8_t, platform::kBlockBytes> target,
+                      std::span<uint8_t, kDepthBufferBytes> depthBuffer, const EdgeTables& tables, int32_t r,
+                      const ClippedSpan& span, int64_t pixels, NextColour nextColour) {
+  const auto row = static_cast<size_t>(r);
+  const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
+  RunningDepth z(tables.left.depth[row]);
+  z.Advance(span.skipped, step);
+  size_t pixel = row * platform::kScreenWidth + span.column;
+  size_t entry = DepthOffset(r, static_cast<int32_t>(span.column));
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint8_t colour = nextColour();
+    if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
+      WriteDepth(depthBuffer, entry, z.Whole());
+      target[pixel] = colour;
+    }
+    z.Step(step);
+    ++pixel;
+    entry = NextEntry(entry);
+  }
 }
 
 }  // namespace
 
-void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::span<uint8_t, kBlockBytes> target,
+void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
+                            std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
                             const EdgeTables& tables) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
-    const auto row = static_cast<size_t>(r);
-    TexturedRow span{};
-    if (!PrepareTexturedRow(tables, row, span)) continue;
-    const int64_t xl = span.xl;
-    const int64_t xr = span.xr;
-    int64_t n = span.n;
-    const int16_t du = span.du;
-    const int16_t dv = span.dv;
-    uint16_t column = span.column;
-    uint16_t line = span.line;
-    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
-    RunningDepth z(tables.left.depth[row]);
-    const int64_t left = xl + kLeftEdge;
-    const auto f = static_cast<int32_t>(left & 0x0F) - 8;
-    // A sixteenth of the way to the pixel centre: shifted by 8, not 4.
-    const auto correction = [f](int16_t d) { return static_cast<uint16_t>(Low16((f * d) >> 8)); };
-    int64_t x = 0;
-    if (left < 0) {
-      const int64_t k = left >> 4;
-      n += k;
-      if (n <= 0) continue;
-      column = WrapSub<uint16_t>(WrapSub<uint16_t>(column, correction(du)), static_cast<uint16_t>(Low16(k * du)));
-      line = WrapSub<uint16_t>(WrapSub<uint16_t>(line, correction(dv)), static_cast<uint16_t>(Low16(k * dv)));
-      z.Advance(k, step);
-    } else {
-      if (left >= kRightEdge) continue;
-      x = left >> 4;
-      column = WrapSub<uint16_t>(column, correction(du));
-      line = WrapSub<uint16_t>(line, correction(dv));
-    }
-    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
-
-    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
-    size_t entry = DepthOffset(r, static_cast<int32_t>(x));
-    for (int64_t i = 0; i < n; ++i) {
-      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
-        WriteDepth(depthBuffer, entry, z.Whole());
-        target[pixel] = texture[static_cast<size_t>(line >> 8) * 256 + (column >> 8)];
-      }
-      z.Step(step);
-      column = WrapAdd<uint16_t>(column, static_cast<uint16_t>(du));
-      line = WrapAdd<uint16_t>(line, static_cast<uint16_t>(dv));
-      ++pixel;
-      entry = NextEntry(entry);
-    }
+    TexturedRow textured{};
+    if (!PrepareTexturedRow(tables, static_cast<size_t>(r), CentreCorrection::kSixteenth, textured)) continue;
+    DrawNearerPixels(target, depthBuffer, tables, r, textured.span, textured.span.count, [&] {
+      const uint8_t texel = Texel(texture, textured.column, textured.line);
+      StepTexture(textured);
+      return texel;
+    });
   }
 }
 
-void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_t, kDepthBufferBytes> depthBuffer,
-                        const FaceCornerList& corners, const EdgeTables& tables, uint8_t colour) {
+void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
+                        std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
+                        const EdgeTables& tables, uint8_t colour) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     const auto row = static_cast<size_t>(r);
-    const int64_t xl = tables.left.x[row];
-    const int64_t xr = tables.right.x[row];
-    int64_t n = (xr >> 4) - (xl >> 4);
-    if (n <= 0) continue;
-    const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], n);
-    RunningDepth z(tables.left.depth[row]);
-    const int64_t left = xl + kLeftEdge;
-    int64_t x = 0;
-    if (left < 0) {
-      const int64_t k = left >> 4;
-      n += k;
-      if (n <= 0) continue;
-      z.Advance(k, step);
-    } else {
-      if (left >= kRightEdge) continue;
-      x = left >> 4;
-    }
-    if (const int64_t e = (xr >> 4) - 160; e >= 0) n -= e;
-
-    // n + 1 pixels: the span includes its right end, which at the screen's
-    // edge is column 0 of the next row (past the picture on row 199).
-    size_t pixel = row * kScreenWidth + static_cast<size_t>(x);
-    size_t entry = DepthOffset(r, static_cast<int32_t>(x));
-    for (int64_t i = 0; i <= n; ++i) {
-      if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
-        WriteDepth(depthBuffer, entry, z.Whole());
-        target[pixel] = colour;
-      }
-      z.Step(step);
-      ++pixel;
-      entry = NextEntry(entry);
-    }
+    ClippedSpan span{};
+    if (!ClipSpan(tables.left.x[row], tables.right.x[row], span)) continue;
+    // count + 1 pixels: the span includes its right end, which at the
+    // screen's edge is column 0 of the next row (past the picture on row 199).
+    DrawNearerPixels(target, depthBuffer, tables, r, span, span.count + 1, [colour] { return colour; });
   }
 }
 

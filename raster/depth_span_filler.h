@@ -8,28 +8,30 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/segment.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
 
-inline constexpr size_t kBlockBytes = 65'536;
 // Two 64 KiB halves: rows 0-99 in the first, rows 100-199 in the second, the
 // entry of (row, column) at byte (2 (320 row + column)) mod 65,536 of its
 // half, little-endian. Smaller is nearer; 0xFFFF is empty.
-inline constexpr size_t kDepthBufferBytes = 2 * kBlockBytes;
+inline constexpr size_t kDepthBufferBytes = 2 * platform::kBlockBytes;
 
 // `target` is the frame buffer's whole 64 KiB block: a flat span that
 // reaches the right edge on row 199 writes its extra pixel past the picture.
-void FillTexturedDepthSpans(std::span<const uint8_t, kBlockBytes> texture, std::span<uint8_t, kBlockBytes> target,
+void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
+                            std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
                             const EdgeTables& tables);
-void FillFlatDepthSpans(std::span<uint8_t, kBlockBytes> target, std::span<uint8_t, kDepthBufferBytes> depthBuffer,
-                        const FaceCornerList& corners, const EdgeTables& tables, uint8_t colour);
+void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
+                        std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
+                        const EdgeTables& tables, uint8_t colour);
 
 // The entry's byte offset in the depth buffer.
 constexpr size_t DepthOffset(int32_t row, int32_t column) {
-  const size_t half = row >= 100 ? kBlockBytes : 0;
-  return half + (2 * static_cast<size_t>(320 * row + column)) % kBlockBytes;
+  const size_t half = row >= 100 ? platform::kBlockBytes : 0;
+  return half + (2 * static_cast<size_t>(kScreenColumns * row + column)) % platform::kBlockBytes;
 }
 
 }  // namespace ironbars::raster

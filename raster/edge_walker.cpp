@@ -52,6 +52,82 @@ int64_t TopClipAdvance(const Step& step, int32_t r0) { return (static_cast<int64
 
 uint8_t StartFraction(int16_t q) { return static_cast<uint8_t>((q & 0x0F) << 4); }
 
+// The rows an edge writes once it runs down the screen, first to last, and
+// how many rows above row 0 it started (0 or negative): every member's start
+// is moved down by that many rows.
+struct EdgeRows {
+  int32_t first;
+  int32_t last;
+  int32_t above;
+};
+
+// The walks of the members down an edge's rows. Each slope is the member's
+// negated per-row step with 8 fraction bits: its difference shifted by 12
+// over the raw y difference dy (16 units of y per row); the depth's is per
+// table row instead, shifted by 8 over n = dy >> 4.
+
+// x walked as the 16-bit entries had it: the start and the per-row step
+// kept to 16 bits, so a corner beyond +-32,767 wraps.
+void WalkNarrowX(const EdgePoint& start, const EdgePoint& end, int32_t dy, const EdgeRows& rows, EdgeSide& side) {
+  const Step step = StepOf(TruncatingDivide(SignFilledShift(WrapSub(start.x, end.x), 12), dy));
+  const int16_t x = Low16(start.x + TopClipAdvance(step, rows.above));
+  Running run = Running::Of(x, StartFraction(x));
+  for (int32_t r = rows.first; r <= rows.last; ++r) {
+    side.x[static_cast<size_t>(r)] = run.Integer();
+    run.Subtract(step);
+  }
+}
+
+// x walked in full precision: x times 256 with its fraction, in 64 bits.
+void WalkWideX(const EdgePoint& start, const EdgePoint& end, int32_t dy, const EdgeRows& rows, EdgeSide& side) {
+  const int64_t step = TruncatingDivide64(SignFilledShift64(int64_t{start.x} - end.x, 12), dy);
+  const int64_t x = start.x + ((step * rows.above) >> 8);
+  int64_t run = x * 256 + static_cast<int64_t>((x & 0x0F) << 4);
+  for (int32_t r = rows.first; r <= rows.last; ++r) {
+    side.x[static_cast<size_t>(r)] = static_cast<int32_t>(run >> 8);
+    run -= step;
+  }
+}
+
+// The depth and, for the textured kinds, u and v.
+void WalkMembers(const EdgePoint& start, const EdgePoint& end, int32_t dy, int32_t n, const EdgeRows& rows,
+                 const EdgeWalkKind& kind, EdgeSide& side) {
+  const int32_t su = TruncatingDivide(SignFilledShift(start.u - end.u, 12), dy);
+  const int32_t sv = TruncatingDivide(SignFilledShift(start.v - end.v, 12), dy);
+  const int32_t sz = TruncatingDivide(SignFilledShift(WrapSub(start.depth, end.depth), 8), n);
+
+  int16_t u = start.u;
+  int16_t v = start.v;
+  if (kind.subRow != EdgeWalkKind::SubRow::kNone) {
+    // Where in its row the edge starts, -8..7 sixteenths from the row's middle.
+    const int32_t f = (start.y & 0x0F) - 8;
+    const bool rounded = kind.subRow == EdgeWalkKind::SubRow::kRounded;
+    v = WrapAdd(v, SubRowCorrection(f, sv, rounded));
+    u = WrapAdd(u, SubRowCorrection(f, su, rounded));
+  }
+
+  const Step stepU = StepOf(su);
+  const Step stepV = StepOf(sv);
+  const Step stepZ = DepthStepOf(sz);
+  u = Low16(u + TopClipAdvance(stepU, rows.above));
+  v = Low16(v + TopClipAdvance(stepV, rows.above));
+  const int64_t depth = start.depth + TopClipAdvance(stepZ, rows.above);
+  Running runU = Running::Of(u, StartFraction(u));
+  Running runV = Running::Of(v, StartFraction(v));
+  Running runZ = Running::Of(Low16(depth), kind.depthFraction);
+  for (int32_t r = rows.first; r <= rows.last; ++r) {
+    const auto row = static_cast<size_t>(r);
+    side.depth[row] = runZ.Integer();
+    if (kind.storesTexture) {
+      side.u[row] = runU.Integer();
+      side.v[row] = runV.Integer();
+    }
+    runU.Subtract(stepU);
+    runV.Subtract(stepV);
+    runZ.Subtract(stepZ);
+  }
+}
+
 }  // namespace
 
 bool NeedsWideWalk(const FaceCornerList& corners) {
@@ -71,70 +147,29 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
     dy = WrapSub(0, dy);
   }
 
-  // Negated per-row slopes with 8 fraction bits (16 units of y per row).
-  const int32_t sx = TruncatingDivide(SignFilledShift(WrapSub(start.x, end.x), 12), dy);
-  // The same slope of x in full precision, for the wide walk.
-  const int64_t wideSx = TruncatingDivide64(SignFilledShift64(int64_t{start.x} - end.x, 12), dy);
-  const int32_t su = TruncatingDivide(SignFilledShift(start.u - end.u, 12), dy);
-  const int32_t sv = TruncatingDivide(SignFilledShift(start.v - end.v, 12), dy);
-
-  int16_t u = start.u;
-  int16_t v = start.v;
-  if (kind.subRow != EdgeWalkKind::SubRow::kNone) {
-    // Where in its row the edge starts, -8..7 sixteenths from the row's middle.
-    const int32_t f = (start.y & 0x0F) - 8;
-    const bool rounded = kind.subRow == EdgeWalkKind::SubRow::kRounded;
-    v = WrapAdd(v, SubRowCorrection(f, sv, rounded));
-    u = WrapAdd(u, SubRowCorrection(f, su, rounded));
-  }
-
-  int32_t r0 = (start.y >> 4) + 100;
-  const int32_t r1 = (end.y >> 4) + 100;
-  int32_t n = dy >> 4;  // from the raw difference: can be one less than r1 - r0
+  const int32_t r0 = RowOf(start.y);
+  const int32_t r1 = RowOf(end.y);
+  const int32_t n = dy >> 4;  // from the raw difference: can be one less than r1 - r0
   if (n == 0) return;
-
-  const int32_t sz = TruncatingDivide(SignFilledShift(WrapSub(start.depth, end.depth), 8), n);
-
   if (r1 < 0 || r0 >= kScreenRows) return;
-  if (r1 > kScreenRows) n -= r1 - kScreenRows;
-
-  const Step stepX = StepOf(sx);
-  const Step stepU = StepOf(su);
-  const Step stepV = StepOf(sv);
-  const Step stepZ = DepthStepOf(sz);
-  int64_t x = start.x;
-  int64_t depth = start.depth;
+  int32_t count = n;  // rows written after the first
+  if (r1 > kScreenRows) count -= r1 - kScreenRows;
+  int32_t first = r0;
   if (r0 < 0) {
-    x += wide ? (wideSx * r0) >> 8 : TopClipAdvance(stepX, r0);
-    u = Low16(u + TopClipAdvance(stepU, r0));
-    v = Low16(v + TopClipAdvance(stepV, r0));
-    depth += TopClipAdvance(stepZ, r0);
-    n += r0;
-    r0 = 0;
-    if (n <= 0) return;
+    // The start moves down to row 0; an edge that then reaches no further
+    // than row 0 writes nothing.
+    count += r0;
+    first = 0;
+    if (count <= 0) return;
   }
+  const EdgeRows rows{first, first + count, r0 < 0 ? r0 : 0};
 
-  const int16_t x16 = Low16(x);
-  Running runX = Running::Of(x16, StartFraction(x16));
-  // The wide walk: x times 256 with its fraction, in 64 bits.
-  int64_t wideX = x * 256 + static_cast<int64_t>((x & 0x0F) << 4);
-  Running runU = Running::Of(u, StartFraction(u));
-  Running runV = Running::Of(v, StartFraction(v));
-  Running runZ = Running::Of(Low16(depth), kind.depthFraction);
-  for (int32_t k = 0; k <= n; ++k) {
-    const auto row = static_cast<size_t>(r0 + k);
-    side->x[row] = wide ? static_cast<int32_t>(wideX >> 8) : runX.Integer();
-    side->depth[row] = runZ.Integer();
-    if (kind.storesTexture) {
-      side->u[row] = runU.Integer();
-      side->v[row] = runV.Integer();
-    }
-    runX.Subtract(stepX);
-    wideX -= wideSx;
-    runU.Subtract(stepU);
-    runV.Subtract(stepV);
-    runZ.Subtract(stepZ);
+  if (wide) {
+    WalkWideX(start, end, dy, rows, *side);
+  } else {
+    WalkNarrowX(start, end, dy, rows, *side);
   }
+  WalkMembers(start, end, dy, n, rows, kind, *side);
 }
 
 void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& texture, EdgeTables& tables) {

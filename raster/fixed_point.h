@@ -44,4 +44,8 @@ constexpr int16_t Low16(int64_t v) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFFu));
 }
 
+// The signed 32-bit value of a wider quantity's low 32 bits, as a 32-bit
+// register keeps an exact product or sum.
+constexpr int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
 }  // namespace ironbars::raster

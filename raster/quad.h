@@ -11,10 +11,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace ironbars::raster {
 
-inline constexpr int kScreenRows = 200;
-inline constexpr int kTableRows = 201;  // row 200 takes the last entry of edges ending below the screen
+// The screen in signed pixels, as the rasterizer counts it, and its centre,
+// from which screen coordinates count.
+inline constexpr int32_t kScreenColumns = static_cast<int32_t>(platform::kScreenWidth);
+inline constexpr int32_t kScreenRows = static_cast<int32_t>(platform::kScreenHeight);
+inline constexpr int32_t kCentreColumn = kScreenColumns / 2;
+inline constexpr int32_t kCentreRow = kScreenRows / 2;
+inline constexpr int32_t kTableRows = kScreenRows + 1;  // row 200 takes the last entry of edges ending below the screen
+
+// The screen row a y coordinate lies on (rows above the screen negative).
+constexpr int32_t RowOf(int32_t y) { return (y >> 4) + kCentreRow; }
+
+// A texture: 256x256 palette indices, texel (u, v) at byte v * 256 + u.
+inline constexpr size_t kTextureSide = 256;
+inline constexpr size_t kTextureBytes = kTextureSide * kTextureSide;
 
 struct ScreenPoint {
   int16_t x;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/vga.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
 
-inline constexpr size_t kTextureBytes = 256 * 256;
-inline constexpr size_t kPictureBytes = 320 * 200;
+inline constexpr size_t kPictureBytes = platform::kScreenBytes;
 
 // Draws rows from the highest corner's row down to, but not including, the
 // lowest corner's row, never row 199, into `target` (320x200).

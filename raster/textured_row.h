@@ -1,20 +1,26 @@
 #pragma once
 // What both textured span fillers work out for a row before its pixels: the
-// span's ends, its pixel count, the 8.8 texture steps per pixel and the
-// starting texture position.
+// span clipped to the screen, the 8.8 texture steps per pixel and the
+// texture position of the first pixel drawn.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "raster/clipped_span.h"
 #include "raster/fixed_point.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
 
+// How far the texture start moves from the span's exact left end toward its
+// first pixel's centre: the opening scene's filler moves it the whole way,
+// (offset step) >> 4; the model scene's only a sixteenth of the way,
+// (offset step) >> 8.
+enum class CentreCorrection : uint8_t { kWhole = 4, kSixteenth = 8 };
+
 struct TexturedRow {
-  int64_t xl;  // 1/16 pixel; 64-bit, as a far corner's entries can lie almost 2^31 apart,
-  int64_t xr;  // and rows a quad's edges did not reach keep an earlier quad's entries
-  int64_t n;   // pixels, before clipping
+  ClippedSpan span;
   int16_t du;  // texels per pixel, 8.8, kept to 16 bits
   int16_t dv;
   uint16_t column;  // texture position: texel byte above fraction byte, wrapping at 256
@@ -27,19 +33,38 @@ constexpr uint16_t StartPosition(int16_t coordinate) {
   return static_cast<uint16_t>(texel << 8 | (coordinate & 0x0F) << 4);
 }
 
-// False when the row has no width or no pixel and is skipped.
-inline bool PrepareTexturedRow(const EdgeTables& tables, size_t row, TexturedRow& out) {
-  out.xl = tables.left.x[row];
-  out.xr = tables.right.x[row];
-  const int64_t w = out.xr - out.xl;
+// A texture position moved to the first pixel drawn: back by the centre
+// correction and on past the pixels clipped at the left (k * d with k <= 0).
+constexpr uint16_t FirstPixelPosition(uint16_t start, int16_t step, const ClippedSpan& span,
+                                      CentreCorrection correction) {
+  const auto centre = static_cast<uint16_t>(Low16((span.offset * step) >> static_cast<unsigned>(correction)));
+  const auto clipped = static_cast<uint16_t>(Low16(span.skipped * step));
+  return WrapSub<uint16_t>(WrapSub<uint16_t>(start, centre), clipped);
+}
+
+// False when the row has no width, no pixel or none on the screen, and is
+// skipped.
+[[nodiscard]] inline bool PrepareTexturedRow(const EdgeTables& tables, size_t row, CentreCorrection correction,
+                                             TexturedRow& out) {
+  const int64_t xl = tables.left.x[row];
+  const int64_t xr = tables.right.x[row];
+  const int64_t w = xr - xl;
   if (w <= 0) return false;
   out.du = Low16(TruncatingDivide64(SignFilledShift(tables.right.u[row] - tables.left.u[row], 8), w));
   out.dv = Low16(TruncatingDivide64(SignFilledShift(tables.right.v[row] - tables.left.v[row], 8), w));
-  out.n = (out.xr >> 4) - (out.xl >> 4);
-  if (out.n <= 0) return false;
-  out.column = StartPosition(tables.left.u[row]);
-  out.line = StartPosition(tables.left.v[row]);
+  if (!ClipSpan(xl, xr, out.span)) return false;
+  out.column = FirstPixelPosition(StartPosition(tables.left.u[row]), out.du, out.span, correction);
+  out.line = FirstPixelPosition(StartPosition(tables.left.v[row]), out.dv, out.span, correction);
   return true;
+}
+
+// The texel under a texture position, and the position one pixel on.
+constexpr uint8_t Texel(std::span<const uint8_t, kTextureBytes> texture, uint16_t column, uint16_t line) {
+  return texture[static_cast<size_t>(line >> 8) * kTextureSide + (column >> 8)];
+}
+inline void StepTexture(TexturedRow& row) {
+  row.column = WrapAdd<uint16_t>(row.column, static_cast<uint16_t>(row.du));
+  row.line = WrapAdd<uint16_t>(row.line, static_cast<uint16_t>(row.dv));
 }
 
 }  // namespace ironbars::raster

@@ -18,9 +18,10 @@ void WaitForRetrace(platform::Pc& pc) {
   }
 }
 
-void UploadPalette(platform::Pc& pc, std::span<const uint8_t, kPaletteBytes> source) {
+void UploadPaletteEntries(platform::Pc& pc, std::span<const uint8_t, kPaletteBytes> source, size_t entries) {
+  if (entries > kPaletteBytes / 3) throw std::out_of_range("palette upload runs past entry 255");
   pc.Out8(platform::port::kDacWriteIndex, 0);
-  for (uint8_t byte : source) pc.Out8(platform::port::kDacData, byte);
+  for (uint8_t byte : source.first(entries * 3)) pc.Out8(platform::port::kDacData, byte);
 }
 
 size_t PaletteToolkit::BuildPaletteRamp(std::span<uint8_t> palette, size_t at, uint16_t count, int8_t step,

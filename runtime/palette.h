@@ -10,14 +10,19 @@
 
 namespace ironbars::runtime {
 
-inline constexpr size_t kPaletteBytes = 768;  // 256 entries of R, G, B, six bits each
+using platform::kPaletteBytes;  // the DAC's 256 entries of R, G, B, six bits each
 
 // Returns at the start of the next vertical retrace; called during a retrace
 // it first waits for that retrace to end.
 void WaitForRetrace(platform::Pc& pc);
 
-// Sends 768 bytes to the DAC, entries 0 to 255, without waiting for the retrace.
-void UploadPalette(platform::Pc& pc, std::span<const uint8_t, kPaletteBytes> source);
+// Sends the first `entries` entries of `source` to the DAC, from entry 0,
+// without waiting for the retrace. Throws std::out_of_range past entry 255.
+void UploadPaletteEntries(platform::Pc& pc, std::span<const uint8_t, kPaletteBytes> source, size_t entries);
+// All 256 entries.
+inline void UploadPalette(platform::Pc& pc, std::span<const uint8_t, kPaletteBytes> source) {
+  UploadPaletteEntries(pc, source, kPaletteBytes / 3);
+}
 
 enum Component : uint8_t { kRed = 0, kGreen = 1, kBlue = 2 };
 

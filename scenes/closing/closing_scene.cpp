@@ -10,6 +10,8 @@
 namespace ironbars::scenes::closing {
 
 namespace {
+using platform::kScreenWidth;
+
 constexpr uint8_t kAlive = 6;
 constexpr uint8_t kFullComponent = 63;
 constexpr uint8_t kWhiteStep = 3;
@@ -17,55 +19,52 @@ constexpr int kWhiteSteps = 21;
 constexpr uint8_t kLastLogoEntry = 11;
 constexpr uint8_t kDarkestGrey = 19;  // entry 11's grey: 63 - 4 * 11
 constexpr size_t kFadedEntries = 14;
-constexpr size_t kRow = 320;
 }  // namespace
 
-void MeltPass(std::span<const uint8_t, kBlockBytes> screen, std::span<uint8_t, kBlockBytes> next) {
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next) {
   // The screen as one flat run of bytes: column 0's left neighbour is the
   // last pixel of the row above, column 319's right one the first of the
   // row below.
   for (size_t p = kMeltFirst; p < kMeltEnd; ++p) {
     unsigned count = 0;
-    for (const size_t row : {p - kRow, p, p + kRow}) {
+    for (const size_t row : {p - kScreenWidth, p, p + kScreenWidth}) {
       count += (screen[row - 1] >= kAlive) + (screen[row] >= kAlive) + (screen[row + 1] >= kAlive);
     }
     next[p] = MeltTable[count];
   }
 }
 
-void ClosingScene::WriteDac(size_t entries) {
-  pc_.Out8(platform::port::kDacWriteIndex, 0);
-  for (size_t i = 0; i < entries * 3; ++i) pc_.Out8(platform::port::kDacData, state.ClosingPalette[i]);
-}
-
-void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
+void ClosingScene::RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer) {
   auto& palette = state.ClosingPalette;
-  // 1. The palette as the DAC holds it.
+  // The scene starts from the palette as the DAC holds it.
   pc_.Out8(platform::port::kDacReadIndex, 0);
   for (uint8_t& component : palette) component = pc_.In8(platform::port::kDacData);
 
-  // 2. Wash out to white.
+  // The last picture washes out to white, each component up by 3 a frame
+  // for 21 frames.
   for (int step = 0; step < kWhiteSteps; ++step) {
     runtime::WaitForRetrace(pc_);
     for (uint8_t& component : palette) {
       component = static_cast<uint8_t>(std::min<unsigned>(component + kWhiteStep, kFullComponent));
     }
-    WriteDac(256);
+    runtime::UploadPalette(pc_, palette);
   }
 
-  // 3-4. The logo on rows 80-117; every other byte above 11 cleared.
-  pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kRow), assets::LogoPicture);
-  std::vector<uint8_t> screen(kBlockBytes, 0);
+  // The logo goes on rows 80-117; then every screen byte holding a colour
+  // above 11, the logo's last entry, is cleared, so only the logo stays.
+  pc_.WriteScreen(static_cast<uint32_t>(kLogoRow * kScreenWidth), assets::LogoPicture);
+  std::vector<uint8_t> screen(platform::kBlockBytes, 0);
   pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
   for (size_t i = 0; i < platform::kScreenBytes; ++i) {
     if (screen[i] > kLastLogoEntry) screen[i] = 0;
   }
   pc_.WriteScreen(0, std::span(screen).first(platform::kScreenBytes));
 
-  // 5. The greys come out: entry k toward 63 - 4k, the write before the step.
+  // The logo's greys come out of the white: entry k falls toward 63 - 4k,
+  // each frame writing the DAC before it takes the step.
   while (palette[3 * kLastLogoEntry] != kDarkestGrey) {
     runtime::WaitForRetrace(pc_);
-    WriteDac(kLastLogoEntry + 1);
+    runtime::UploadPaletteEntries(pc_, palette, kLastLogoEntry + 1);
     for (size_t k = 0; k <= kLastLogoEntry; ++k) {
       const auto target = static_cast<uint8_t>(kFullComponent - 4 * k);
       if (palette[3 * k] == target) continue;
@@ -73,26 +72,27 @@ void ClosingScene::RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer) {
     }
   }
 
-  // 6. Hold.
+  // The logo holds for 280 frames.
   for (int frame = 0; frame < kHoldFrames; ++frame) runtime::WaitForRetrace(pc_);
 
-  // 7. The melt, each generation from the screen as the pass began.
+  // The logo melts, each generation computed from the screen as the pass
+  // began.
   for (int pass = 0; pass < kMeltPasses; ++pass) {
     runtime::WaitForRetrace(pc_);
     pc_.ReadScreen(0, std::span(screen).first(platform::kScreenBytes));
     std::fill(screen.begin() + platform::kScreenBytes, screen.end(), uint8_t{0});  // off-screen reads 0
-    MeltPass(std::span<const uint8_t, kBlockBytes>(screen), workBuffer);
+    MeltPass(std::span<const uint8_t, platform::kBlockBytes>(screen), workBuffer);
     pc_.WriteScreen(static_cast<uint32_t>(kMeltFirst), workBuffer.subspan(kMeltFirst, kMeltEnd - kMeltFirst));
   }
 
-  // 8. Fade to black.
+  // The picture fades to black: its 14 entries down by 1 a frame.
   while (palette[0] != 0) {
     runtime::WaitForRetrace(pc_);
     for (size_t k = 0; k < kFadedEntries; ++k) {
       if (palette[3 * k] == 0) continue;
       for (size_t c = 0; c < 3; ++c) --palette[3 * k + c];
     }
-    WriteDac(kFadedEntries);
+    runtime::UploadPaletteEntries(pc_, palette, kFadedEntries);
   }
 }
 

@@ -9,14 +9,14 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/segment.h"
 
 namespace ironbars::scenes::closing {
 
-inline constexpr size_t kBlockBytes = 65'536;
 inline constexpr size_t kLogoRow = 80;  // rows 80-117
 inline constexpr size_t kLogoRows = 38;
-inline constexpr size_t kMeltFirst = 16'000;  // rows 50-199 melt
-inline constexpr size_t kMeltEnd = 64'000;
+inline constexpr size_t kMeltFirst = 50 * platform::kScreenWidth;  // rows 50-199 melt
+inline constexpr size_t kMeltEnd = platform::kScreenBytes;
 inline constexpr int kMeltPasses = 71;
 inline constexpr int kHoldFrames = 280;
 
@@ -25,23 +25,22 @@ inline constexpr int kHoldFrames = 280;
 inline constexpr std::array<uint8_t, 10> MeltTable{0, 1, 2, 6, 3, 5, 4, 7, 8, 9};
 
 struct ClosingState {
-  std::array<uint8_t, 768> ClosingPalette{};
+  std::array<uint8_t, platform::kPaletteBytes> ClosingPalette{};
 };
 
 // One generation: rows 50-199 of `screen` (the whole 64 KiB window, the
 // bytes past the picture reading as 0) into the same offsets of `next`.
-void MeltPass(std::span<const uint8_t, kBlockBytes> screen, std::span<uint8_t, kBlockBytes> next);
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next);
 
 class ClosingScene {
  public:
   explicit ClosingScene(platform::Pc& pc) : pc_(pc) {}
 
-  void RunClosingScene(std::span<uint8_t, kBlockBytes> workBuffer);
+  void RunClosingScene(std::span<uint8_t, platform::kBlockBytes> workBuffer);
 
   ClosingState state;
 
  private:
-  void WriteDac(size_t entries);
   platform::Pc& pc_;
 };
 

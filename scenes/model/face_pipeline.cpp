@@ -2,16 +2,34 @@
 
 #include "platform/bits.h"
 #include "raster/edge_walker.h"
+#include "raster/fixed_point.h"
 
 namespace ironbars::scenes::model {
 
 namespace {
 
-int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+using raster::Low32;
 
 // Whole pixels, toward minus infinity.
 int32_t SnapToPixel(int32_t sixteenths) {
   return static_cast<int32_t>(static_cast<uint32_t>(sixteenths) & ~uint32_t{0x0F});
+}
+
+// Hands a face's projected corners to the rasterizer, its corner 3 - j
+// from the face's stored corner j at the screen position `place(j, p)`
+// gives. False when the face is rejected: at its first corner at
+// kNearestDepth or nearer (the corners before it are already handed over),
+// or when it is turned away.
+template <typename Place>
+[[nodiscard]] bool HandOverFace(const ModelState& state, const FaceCorners& corners, FaceHandOver& handOver,
+                                Place place) {
+  for (size_t j = 0; j < corners.size(); ++j) {
+    const ProjectedVertex& p = state.ProjectedVertices[corners[j]];
+    if (p.depth <= kNearestDepth) return false;
+    handOver.FaceCorners[3 - j] = place(j, p);
+    handOver.FaceDepths[3 - j] = p.depth >> 4;
+  }
+  return Winding(handOver.FaceCorners) < 0;
 }
 
 }  // namespace
@@ -28,18 +46,11 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
   // pair k goes with rasterizer corner k.
   for (const TexturedFace& face : TexturedFaceList) {
     const TexturePattern& pattern = TexturePatterns[static_cast<size_t>(face.pattern - 1)];
-    bool near = false;
-    for (size_t j = 0; j < 4 && !near; ++j) {
-      const ProjectedVertex& p = state.ProjectedVertices[face.corners[j]];
-      if (p.depth <= kNearestDepth) {
-        near = true;
-        break;
-      }
-      handOver.FaceCorners[3 - j] = {p.sx, p.sy};
-      handOver.FaceDepths[3 - j] = p.depth >> 4;
+    const bool shown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
       quadCorners[j] = {static_cast<int16_t>(16 * pattern[j].u), static_cast<int16_t>(16 * pattern[j].v)};
-    }
-    if (near || Winding(handOver.FaceCorners) >= 0) continue;
+      return raster::FacePoint{p.sx, p.sy};
+    });
+    if (!shown) continue;
     raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables);
     raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables);
   }
@@ -48,17 +59,10 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
     handOver.FaceColour = f == kEyeFaces[0]   ? state.EyeColours[0]
                           : f == kEyeFaces[1] ? state.EyeColours[1]
                                               : face.colour;
-    bool near = false;
-    for (size_t j = 0; j < 4; ++j) {
-      const ProjectedVertex& p = state.ProjectedVertices[face.corners[j]];
-      if (p.depth <= kNearestDepth) {
-        near = true;
-        break;
-      }
-      handOver.FaceCorners[3 - j] = {SnapToPixel(p.sx), SnapToPixel(p.sy)};
-      handOver.FaceDepths[3 - j] = p.depth >> 4;
-    }
-    if (near || Winding(handOver.FaceCorners) >= 0) continue;
+    const bool shown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
+      return raster::FacePoint{SnapToPixel(p.sx), SnapToPixel(p.sy)};
+    });
+    if (!shown) continue;
     raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables);
     raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour);
   }

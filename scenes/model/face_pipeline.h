@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/segment.h"
 #include "raster/depth_span_filler.h"
 #include "raster/quad.h"
 #include "scenes/model/model_state.h"
@@ -28,8 +29,8 @@ inline constexpr int32_t kNearestDepth = 16;
 int32_t Winding(const raster::FaceCornerList& corners);
 
 struct ModelTargets {
-  std::span<const uint8_t, raster::kBlockBytes> texture;
-  std::span<uint8_t, raster::kBlockBytes> frame;
+  std::span<const uint8_t, platform::kBlockBytes> texture;
+  std::span<uint8_t, platform::kBlockBytes> frame;
   std::span<uint8_t, raster::kDepthBufferBytes> depth;
 };
 

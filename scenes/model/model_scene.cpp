@@ -34,9 +34,8 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
   while (true) {
     PoseFigure(state);
     // One snapshot of the angles per frame: their whole parts.
-    const auto yaw = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(state.camera.CameraYaw >> 8)));
-    const auto pitch =
-        static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(state.camera.CameraPitch >> 8)));
+    const int16_t yaw = WholeAngle(state.camera.CameraYaw);
+    const int16_t pitch = WholeAngle(state.camera.CameraPitch);
     ProjectVertices(state, yaw, pitch);
     DrawModelFaces(state, handOver, quadCorners_, tables_, targets);
     PresentModelFrame(buffers);

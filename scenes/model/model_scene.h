@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/segment.h"
 #include "raster/depth_span_filler.h"
 #include "runtime/frame_clock.h"
 #include "runtime/palette.h"
@@ -19,8 +20,8 @@ inline constexpr uint8_t kEndedByEsc = 1;
 inline constexpr uint8_t kEndedByScript = 255;
 
 struct SceneBuffers {
-  std::span<uint8_t, raster::kBlockBytes> work;
-  std::span<uint8_t, raster::kBlockBytes> frame;
+  std::span<uint8_t, platform::kBlockBytes> work;
+  std::span<uint8_t, platform::kBlockBytes> frame;
   std::span<uint8_t, raster::kDepthBufferBytes> depth;
 };
 
@@ -31,8 +32,8 @@ class ModelScene {
       : pc_(pc), clock_(clock), palette_(palette), quadCorners_(quadCorners), tables_(tables) {}
 
   // 1 when Esc ended it, 255 when the script did.
-  uint8_t RunModelScene(const SceneBuffers& buffers);
-  // The frame clock's entry 3.
+  [[nodiscard]] uint8_t RunModelScene(const SceneBuffers& buffers);
+  // The frame clock's kModelScriptPhase handler.
   void StepModelScript();
   // Resets the depth buffer to the far value and copies the picture out.
   void PresentModelFrame(const SceneBuffers& buffers);

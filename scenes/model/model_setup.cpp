@@ -22,7 +22,7 @@ void BuildModelPalette(runtime::PaletteToolkit& toolkit, std::span<uint8_t, runt
 }
 
 void BuildModelTexture(std::span<const uint8_t, kTextureBytes> lettering, std::span<uint8_t, kTextureBytes> texture) {
-  constexpr size_t kRow = 256;
+  constexpr size_t kRow = raster::kTextureSide;
   for (size_t r = 0; r < assets::kModelTileSize; ++r) {
     const size_t source = (assets::kModelTileRow + r) * kRow + assets::kModelTileColumn;
     for (size_t k = 0; k < 4; ++k) {

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "raster/quad.h"
 #include "runtime/palette.h"
 
 namespace ironbars::scenes::model {
 
-inline constexpr size_t kTextureBytes = 65'536;
+using raster::kTextureBytes;
 
 // Entry 0 black and entries 1-127 as four ramps (violet to pale pink,
 // greens, browns, olive to lavender grey). Entries 128-255 are not written.

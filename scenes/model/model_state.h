@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "raster/fixed_point.h"
 #include "scenes/model/model_data.h"
 
 namespace ironbars::scenes::model {
@@ -16,6 +17,9 @@ struct Fixed32_8 {
   uint8_t fraction = 0;
 };
 
+// The gate's angle when it is shut, as it is at load.
+inline constexpr int16_t kGateShut = 256;
+
 struct FigurePose {
   int16_t FigureTurn = 128;
   int16_t HeadAngle = 0;
@@ -25,7 +29,7 @@ struct FigurePose {
   int16_t ThighAngleMinusX = 0;
   int16_t ShinAnglePlusX = 0;
   int16_t ShinAngleMinusX = 0;
-  int16_t GateAngle = 256;  // closed
+  int16_t GateAngle = kGateShut;
   Fixed32_8 FigurePositionX{-110, 0};
   int32_t FigurePositionY = -9;
   Fixed32_8 FigurePositionZ{140, 0};
@@ -41,6 +45,10 @@ struct LastAngles {
   int16_t thighMinusX = 24;
   int16_t gate = 12;
 };
+
+// The angle a 24.8 camera angle stands for: its whole part, as a 16-bit
+// angle (512 steps per turn).
+constexpr int16_t WholeAngle(int32_t fixed) { return raster::Low16(fixed >> 8); }
 
 struct SceneCamera {
   int32_t CameraYaw = 256 << 8;    // 24.8: the whole part is the angle

@@ -2,12 +2,13 @@
 
 #include "assets/sine_table.h"
 #include "platform/bits.h"
+#include "raster/fixed_point.h"
 
 namespace ironbars::scenes::model {
 
 namespace {
 
-int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+using raster::Low32;
 
 // A coordinate times a 512-scaled coefficient, exactly, shifted right
 // arithmetically by `shift` and kept to 32 bits.

@@ -4,6 +4,7 @@
 
 #include "assets/sine_table.h"
 #include "platform/bits.h"
+#include "raster/fixed_point.h"
 
 namespace ironbars::scenes::model {
 
@@ -11,10 +12,7 @@ namespace {
 
 // A coordinate times a 512-scaled sine, formed exactly, shifted right
 // arithmetically by 9 (toward minus infinity) and kept to 32 bits.
-int32_t Scaled(int32_t coordinate, int16_t sine) {
-  const int64_t product = int64_t{coordinate} * sine;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(product >> 9)));
-}
+int32_t Scaled(int32_t coordinate, int16_t sine) { return raster::Low32((int64_t{coordinate} * sine) >> 9); }
 
 int32_t Sum(int32_t a, int32_t b) { return WrapAdd(a, b); }
 int32_t Difference(int32_t a, int32_t b) { return WrapSub(a, b); }

@@ -26,21 +26,22 @@ struct CameraState {
   raster::ScreenCornerList ScreenCorners{};  // the last transform's corners, 1/16 pixel
 };
 
-// The frame clock's phase handlers 0-2. Each acts in the timer interrupt,
-// after the tick has counted FrameCountdown down, and ends with its exit
-// test against the corners the last frame drew.
+// The frame clock's handlers for the opening phases, kMiddleLinePhase to
+// kTopLinePhase. Each acts in the timer interrupt, after the tick has
+// counted FrameCountdown down, and ends with its exit test against the
+// corners the last frame drew.
 class CameraScript {
  public:
   CameraScript(CameraState& camera, runtime::FrameClockState& clock, raster::QuadCornerList& quadCorners)
       : camera_(camera), clock_(clock), quadCorners_(quadCorners) {}
 
   // Middle line: zooms out on every second tick, then turns and drifts right.
-  void CameraPhase0();
+  void ZoomOutMiddleLine();
   // Bottom line: rises and grows.
-  void CameraPhase1();
+  void RaiseBottomLine();
   // Top line: slides in from the right and out to the left; ends the scene,
   // and hands the timeline to the model scene once that has started.
-  void CameraPhase2();
+  void SlideTopLineAcross();
 
  private:
   CameraState& camera_;
@@ -48,8 +49,9 @@ class CameraScript {
   raster::QuadCornerList& quadCorners_;
 };
 
-// The quad's shape per line of lettering: corners top-left, top-right,
-// bottom-right, bottom-left in shape units (y down).
+// The quad's shape per line of lettering, indexed by the line's timeline
+// phase: corners top-left, top-right, bottom-right, bottom-left in shape
+// units (y down).
 using QuadShape = std::array<raster::ScreenPoint, 4>;
 inline constexpr std::array<QuadShape, 3> QuadShapeTable{{
     {{{-72, -14}, {72, -14}, {72, 14}, {-72, 14}}},
@@ -59,7 +61,8 @@ inline constexpr std::array<QuadShape, 3> QuadShapeTable{{
 }};
 
 // Turns, scales and places the current line's shape into
-// camera.ScreenCorners. Only for timeline phases 0-2.
+// camera.ScreenCorners. Only for the opening phases, kMiddleLinePhase to
+// kTopLinePhase.
 void TransformQuadCorners(CameraState& camera, uint16_t timelinePhase);
 
 }  // namespace ironbars::scenes::opening

@@ -13,14 +13,15 @@ namespace ironbars::scenes::opening {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
 constexpr uint8_t kBackground = 1;
 
 // The noise groups: four adjacent pixels each, as (row, first column).
 struct NoiseTarget {
-  int row;
-  int column;
+  size_t row;
+  size_t column;
 };
 constexpr std::array<NoiseTarget, 8> kNoiseTargets{
     {{102, 162}, {102, 166}, {103, 160}, {103, 168}, {105, 162}, {105, 166}, {107, 162}, {107, 166}}};
@@ -65,16 +66,16 @@ void WriteLittleEndian32(std::span<uint8_t> bytes, size_t at, uint32_t value) {
 
 }  // namespace
 
-void MagnifyPicture(std::span<const uint8_t, kBlockBytes> frame, Block work) {
+void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
   // Every eighth output row and column repeats its predecessor's source, so
   // rows 12-187 and columns 20-300 are stretched over the screen.
-  std::array<int, kWidth> sourceColumn{};
-  for (int c = 0; c < kWidth; ++c) sourceColumn[static_cast<size_t>(c)] = 20 + c - c / 8;
-  for (int r = 0; r < kHeight; ++r) {
-    const size_t sourceRow = static_cast<size_t>(12 + r - r / 8) * kWidth;
-    const size_t targetRow = static_cast<size_t>(r) * kWidth;
-    for (size_t c = 0; c < kWidth; ++c) {
-      work[targetRow + c] = frame[sourceRow + static_cast<size_t>(sourceColumn[c])];
+  std::array<size_t, kScreenWidth> sourceColumn{};
+  for (size_t c = 0; c < kScreenWidth; ++c) sourceColumn[c] = 20 + c - c / 8;
+  for (size_t r = 0; r < kScreenHeight; ++r) {
+    const size_t sourceRow = (12 + r - r / 8) * kScreenWidth;
+    const size_t targetRow = r * kScreenWidth;
+    for (size_t c = 0; c < kScreenWidth; ++c) {
+      work[targetRow + c] = frame[sourceRow + sourceColumn[c]];
     }
   }
 }
@@ -85,37 +86,36 @@ void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, k
   for (size_t i = 0; i < kNoiseTargets.size(); ++i) {
     // The group's four pixels as one little-endian word: each pixel gains a
     // noise byte plus the carry out of the pixel to its left.
-    const size_t at = static_cast<size_t>(kNoiseTargets[i].row * kWidth + kNoiseTargets[i].column);
+    const size_t at = kNoiseTargets[i].row * kScreenWidth + kNoiseTargets[i].column;
     const uint32_t sum = WrapAdd(ReadLittleEndian32(work, at), ReadLittleEndian32(noise, offset + 4 * i));
     WriteLittleEndian32(work, at, sum);
   }
 }
 
-void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame) {
+void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
   // Neighbours are taken in the linear picture: left of column 0 is column
   // 319 of the row above, right of column 319 is column 0 of the row below.
   // Only one read leaves the picture: the upper-left neighbour of row 1's
   // column 0, which wraps to the block's last byte.
-  constexpr size_t kRow = kWidth;
   const uint8_t* w = work.data();
   for (size_t row = 1; row <= 198; ++row) {
-    for (size_t p = row * kRow; p < (row + 1) * kRow; p += 2) {
+    for (size_t p = row * kScreenWidth; p < (row + 1) * kScreenWidth; p += 2) {
       // Even column: weights 1/128 (upper-left, upper), 1/64, 1/32, 1/16,
       // 1/8, 1/4 and 1/2 (lower-right), the pixel itself left out.
-      uint8_t even = p == kRow ? work[kBlockBytes - 1] : w[p - kRow - 1];
-      even = Average(even, w[p - kRow]);
-      even = Average(even, w[p - kRow + 1]);
+      uint8_t even = p == kScreenWidth ? work[platform::kBlockBytes - 1] : w[p - kScreenWidth - 1];
+      even = Average(even, w[p - kScreenWidth]);
+      even = Average(even, w[p - kScreenWidth + 1]);
       even = Average(even, w[p - 1]);
       even = Average(even, w[p + 1]);
-      even = Average(even, w[p + kRow - 1]);
-      even = Average(even, w[p + kRow]);
-      even = Average(even, w[p + kRow + 1]);
+      even = Average(even, w[p + kScreenWidth - 1]);
+      even = Average(even, w[p + kScreenWidth]);
+      even = Average(even, w[p + kScreenWidth + 1]);
       // Odd column: upper 1/8, left 1/8, right 1/4, lower 1/2.
       const size_t q = p + 1;
-      uint8_t odd = w[q - kRow];
+      uint8_t odd = w[q - kScreenWidth];
       odd = Average(odd, w[q - 1]);
       odd = Average(odd, w[q + 1]);
-      odd = Average(odd, w[q + kRow]);
+      odd = Average(odd, w[q + kScreenWidth]);
       frame[p] = kEvenColumnColours[even];
       frame[q] = kOddColumnColours[odd];
     }
@@ -127,14 +127,14 @@ void OpeningFrame::ComposeOpeningFrame(Block frameBuffer, Block workBuffer) {
   // One whole read of the countdown; only its sign matters.
   if (clock_.FrameCountdown >= 0) AddCentreNoise(workBuffer, state.NoisePhase, assets::NoiseTable);
   FilterPicture(workBuffer, frameBuffer);
-  for (size_t row = 0; row < kHeight; ++row) {
-    frameBuffer[row * kWidth] = kBackground;
-    frameBuffer[row * kWidth + kWidth - 1] = kBackground;
+  for (size_t row = 0; row < kScreenHeight; ++row) {
+    frameBuffer[row * kScreenWidth] = kBackground;
+    frameBuffer[row * kScreenWidth + kScreenWidth - 1] = kBackground;
   }
   raster::WalkOpeningQuad(camera_.ScreenCorners, quadCorners_, edgeTables_);
   raster::FillTexturedSpans(assets::LetteringTexture, frameBuffer.first<raster::kPictureBytes>(), camera_.ScreenCorners,
                             edgeTables_);
-  std::fill_n(frameBuffer.begin(), kWidth, kBackground);
+  std::fill_n(frameBuffer.begin(), kScreenWidth, kBackground);
   pc_.CopyToScreen(frameBuffer.first<platform::kScreenBytes>());
 }
 

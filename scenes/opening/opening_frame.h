@@ -10,35 +10,39 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/segment.h"
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "scenes/opening/camera.h"
 
 namespace ironbars::scenes::opening {
 
-inline constexpr size_t kBlockBytes = 65'536;
 inline constexpr size_t kNoiseTableBytes = 284;
 
 // The counter shares its storage with the instrument synthesizer's fraction
-// accumulators: this is its value at load, and the synthesizer leaves
-// kNoisePhaseAfterSynthesis there when it runs.
+// accumulators: this is its value at load. When the music is on, the
+// synthesizer leaves 57,419 there, and start-up hands that value on to the
+// opening scene, so the noise starts elsewhere in its table.
 inline constexpr uint16_t kNoisePhaseAtLoad = 8224;
-inline constexpr uint16_t kNoisePhaseAfterSynthesis = 57419;
 
 struct OpeningFrameState {
   uint16_t NoisePhase = kNoisePhaseAtLoad;  // +5 per frame that adds noise; wraps at 65,536
 };
 
-using Block = std::span<uint8_t, kBlockBytes>;
+using Block = std::span<uint8_t, platform::kBlockBytes>;
 
-// Step 1: WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
-void MagnifyPicture(std::span<const uint8_t, kBlockBytes> frame, Block work);
-// Step 2: adds eight 32-bit noise words at the centre of `work`.
+// The magnification by 8/7 about the centre:
+// WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
+void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work);
+// The noise: adds eight 32-bit noise words at the centre of `work`.
 void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, kNoiseTableBytes> noise);
-// Step 3: rows 1-198 of `frame` from their neighbours in `work`.
-void FilterPicture(std::span<const uint8_t, kBlockBytes> work, Block frame);
+// The smoothing and darkening filter: rows 1-198 of `frame` from their
+// neighbours in `work`.
+void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame);
 
-// The whole frame, steps 1 to 7.
+// The whole frame: the magnification, the noise while FrameCountdown is 0
+// or more, the filter, the background on the side columns, the lettered
+// quad, the background on the top row, and the copy to the screen.
 class OpeningFrame {
  public:
   OpeningFrame(platform::Pc& pc, const runtime::FrameClockState& clock, const CameraState& camera,

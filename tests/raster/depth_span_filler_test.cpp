@@ -11,11 +11,14 @@ constexpr uint8_t kBackground = 1;
 
 // A frame block, an empty depth buffer and tables filled row by row.
 struct Canvas {
-  Canvas() : frame(kBlockBytes, kBackground), depth(kDepthBufferBytes, 0xFF), texture(kBlockBytes, 0) {}
-  std::span<uint8_t, kBlockBytes> Frame() { return std::span<uint8_t, kBlockBytes>(frame); }
+  Canvas()
+      : frame(platform::kBlockBytes, kBackground), depth(kDepthBufferBytes, 0xFF), texture(platform::kBlockBytes, 0) {}
+  std::span<uint8_t, platform::kBlockBytes> Frame() { return std::span<uint8_t, platform::kBlockBytes>(frame); }
   std::span<uint8_t, kDepthBufferBytes> Depth() { return std::span<uint8_t, kDepthBufferBytes>(depth); }
-  std::span<const uint8_t, kBlockBytes> Texture() const { return std::span<const uint8_t, kBlockBytes>(texture); }
-  uint8_t At(int column, int row) const { return frame[static_cast<size_t>(row * 320 + column)]; }
+  std::span<const uint8_t, platform::kBlockBytes> Texture() const {
+    return std::span<const uint8_t, platform::kBlockBytes>(texture);
+  }
+  uint8_t At(int column, int row) const { return frame[static_cast<size_t>(row * kScreenColumns + column)]; }
   uint16_t DepthAt(int column, int row) const {
     const size_t at = DepthOffset(row, column);
     return static_cast<uint16_t>(depth[at] | depth[at + 1] << 8);
@@ -110,9 +113,9 @@ TEST(FillFlatDepthSpans, Row100UsesTheSecondHalf) {
   c.Span(100, -160, 160, 30, 30);
   FillFlatDepthSpans(c.Frame(), c.Depth(), Canvas::Rows(99, 101), c.tables, 2);
   EXPECT_EQ(c.depth[DepthOffset(99, 160)], 20);
-  EXPECT_EQ(DepthOffset(100, 160), kBlockBytes + (2u * (320 * 100 + 160)) % kBlockBytes);
+  EXPECT_EQ(DepthOffset(100, 160), platform::kBlockBytes + (2u * (320 * 100 + 160)) % platform::kBlockBytes);
   EXPECT_EQ(c.depth[DepthOffset(100, 160)], 30);
-  EXPECT_EQ(c.depth[(2u * (320 * 100 + 160)) % kBlockBytes], 0xFF) << "not the first half's wrapped entry";
+  EXPECT_EQ(c.depth[(2u * (320 * 100 + 160)) % platform::kBlockBytes], 0xFF) << "not the first half's wrapped entry";
 }
 
 TEST(FillTexturedDepthSpans, DrawsTexelZeroLikeAnyOtherAndRow199) {

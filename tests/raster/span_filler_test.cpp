@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "raster/clipped_span.h"
 #include "raster/edge_walker.h"
 
 namespace ironbars::raster {
@@ -16,7 +17,7 @@ struct Canvas {
   std::array<uint8_t, kPictureBytes> picture{};
   std::array<uint8_t, kTextureBytes> texture{};
   EdgeTables tables;
-  uint8_t At(int column, int row) const { return picture[static_cast<size_t>(row * 320 + column)]; }
+  uint8_t At(int column, int row) const { return picture[static_cast<size_t>(row * kScreenColumns + column)]; }
   int CountNot(uint8_t value) const {
     return static_cast<int>(std::count_if(picture.begin(), picture.end(), [&](uint8_t p) { return p != value; }));
   }
@@ -134,6 +135,45 @@ TEST(FillTexturedSpans, TheRowHoldingTheLowestCornerIsNotDrawn) {
   EXPECT_EQ(c.At(209, 100), 6);
   EXPECT_EQ(c.At(210, 100), kBackground);
   EXPECT_EQ(c.CountNot(kBackground), 100 * 100);
+}
+
+// The clip every filler shares: entries in 1/16 pixel from the centre, the
+// screen's columns 0-319 lying at -2560 up to 2559.
+TEST(ClipSpan, CutsTheSpanToTheScreenAndCountsWhatItCutOnTheLeft) {
+  struct Case {
+    const char* name;
+    int64_t xl, xr;
+    bool drawn;
+    int64_t pixels;
+    size_t column;
+    int64_t count, skipped;
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {"on the screen", -160, 160, true, 20, 150, 20, 0, -8},
+      {"mid-pixel start", -152, 160, true, 20, 150, 20, 0, 0},
+      {"left end off the screen", -3000, 0, true, 188, 0, 160, -28, 0},
+      {"right end off the screen", 0, 3000, true, 187, 160, 160, 0, -8},
+      {"right end on the edge", 0, 2560, true, 160, 160, 160, 0, -8},
+      {"both ends off the screen", -3000, 3000, true, 375, 0, 320, -28, 0},
+      {"wholly left of the screen", -4000, -2600, false, 87, 0, 0, 0, 0},
+      {"wholly right of the screen", 2560, 3000, false, 27, 0, 0, 0, 0},
+      {"within one pixel", 16, 31, false, 0, 0, 0, 0, 0},
+      {"no width", 40, 40, false, 0, 0, 0, 0, 0},
+      {"a far corner's entries", -2'000'000'000, 2'000'000'000, true, 250'000'000, 0, 320, -124'999'840, -8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClippedSpan span{};
+    ASSERT_EQ(ClipSpan(c.xl, c.xr, span), c.drawn);
+    EXPECT_EQ(span.pixels, c.pixels);
+    if (!c.drawn) continue;
+    EXPECT_EQ(span.column, c.column);
+    EXPECT_EQ(span.count, c.count);
+    EXPECT_EQ(span.skipped, c.skipped);
+    EXPECT_EQ(span.offset, c.offset);
+    EXPECT_LE(span.column + static_cast<size_t>(span.count), 320u) << "never past the right edge";
+  }
 }
 
 }  // namespace

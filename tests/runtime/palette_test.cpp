@@ -137,5 +137,14 @@ TEST_F(Toolkit, UploadSendsAllEntriesFromZeroWithoutWaiting) {
   for (size_t i = 0; i < palette.size(); ++i) ASSERT_EQ(pc.vga().DacValues()[i], i & 0x3F) << i;
 }
 
+TEST_F(Toolkit, APartialUploadSendsOnlyItsFirstEntriesAndRefusesMoreThan256) {
+  pc.SetVideoMode(platform::kModeGraphics);
+  std::array<uint8_t, kPaletteBytes> palette{};
+  palette.fill(40);
+  UploadPaletteEntries(pc, palette, 12);
+  for (size_t i = 0; i < palette.size(); ++i) ASSERT_EQ(pc.vga().DacValues()[i], i < 36 ? 40 : 0) << i;
+  EXPECT_THROW(UploadPaletteEntries(pc, palette, 257), std::out_of_range);
+}
+
 }  // namespace
 }  // namespace ironbars::runtime

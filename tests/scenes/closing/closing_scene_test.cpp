@@ -13,11 +13,13 @@ namespace ironbars::scenes::closing {
 namespace {
 
 struct Cells {
-  std::vector<uint8_t> screen = std::vector<uint8_t>(kBlockBytes, 0);
-  std::vector<uint8_t> next = std::vector<uint8_t>(kBlockBytes, 0xEE);
-  uint8_t& At(size_t column, size_t row) { return screen[row * 320 + column]; }
-  uint8_t Next(size_t column, size_t row) const { return next[row * 320 + column]; }
-  void Melt() { MeltPass(std::span<const uint8_t, kBlockBytes>(screen), std::span<uint8_t, kBlockBytes>(next)); }
+  std::vector<uint8_t> screen = std::vector<uint8_t>(platform::kBlockBytes, 0);
+  std::vector<uint8_t> next = std::vector<uint8_t>(platform::kBlockBytes, 0xEE);
+  uint8_t& At(size_t column, size_t row) { return screen[row * platform::kScreenWidth + column]; }
+  uint8_t Next(size_t column, size_t row) const { return next[row * platform::kScreenWidth + column]; }
+  void Melt() {
+    MeltPass(std::span<const uint8_t, platform::kBlockBytes>(screen), std::span<uint8_t, platform::kBlockBytes>(next));
+  }
 };
 
 TEST(MeltPass, ASingleLivePixelLeavesAPatchOfOnesAndDies) {
@@ -93,9 +95,9 @@ TEST(RunClosingScene, LastsItsStagesAndEndsInBlack) {
   picture[0] = 5;                                            // one below 12 stays
   pc.WriteScreen(0, picture);
   ClosingScene scene(pc);
-  std::vector<uint8_t> work(kBlockBytes, 0);
+  std::vector<uint8_t> work(platform::kBlockBytes, 0);
   const size_t before = display.shown().size();
-  pc.Run([&] { scene.RunClosingScene(std::span<uint8_t, kBlockBytes>(work)); });
+  pc.Run([&] { scene.RunClosingScene(std::span<uint8_t, platform::kBlockBytes>(work)); });
   const size_t frames = display.shown().size() - before;
   EXPECT_GE(frames, 21u + 44u + 280u + 71u + 63u);
   EXPECT_LE(frames, 21u + 44u + 280u + 71u + 63u + 3u);

@@ -12,7 +12,7 @@ int32_t Whole(int32_t fixed) { return fixed >> 8; }
 // The script from its initial state, call by call, with the milestones seen.
 struct Script {
   Script() {
-    clock.TimelinePhase = 3;
+    clock.TimelinePhase = runtime::kModelScriptPhase;
     clock.FrameCountdown = -1;
   }
   void Call() {

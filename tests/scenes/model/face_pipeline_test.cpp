@@ -14,9 +14,10 @@ TEST(Winding, ClockwiseOnScreenIsNegative) {
 }
 
 struct Targets {
-  Targets() : texture(raster::kBlockBytes, 9), frame(raster::kBlockBytes, 0), depth(raster::kDepthBufferBytes, 0xFF) {}
+  Targets()
+      : texture(platform::kBlockBytes, 9), frame(platform::kBlockBytes, 0), depth(raster::kDepthBufferBytes, 0xFF) {}
   ModelTargets View() {
-    return {std::span<const uint8_t, raster::kBlockBytes>(texture), std::span<uint8_t, raster::kBlockBytes>(frame),
+    return {std::span<const uint8_t, platform::kBlockBytes>(texture), std::span<uint8_t, platform::kBlockBytes>(frame),
             std::span<uint8_t, raster::kDepthBufferBytes>(depth)};
   }
   std::vector<uint8_t> texture, frame, depth;

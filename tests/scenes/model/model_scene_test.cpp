@@ -13,11 +13,11 @@ namespace ironbars::scenes::model {
 namespace {
 
 struct Machine {
-  Machine() : work(raster::kBlockBytes, 0x33), frame(raster::kBlockBytes, 0), depth(raster::kDepthBufferBytes, 0) {
+  Machine() : work(platform::kBlockBytes, 0x33), frame(platform::kBlockBytes, 0), depth(raster::kDepthBufferBytes, 0) {
     pc.SetVideoMode(platform::kModeGraphics);
   }
   SceneBuffers Buffers() {
-    return {std::span<uint8_t, raster::kBlockBytes>(work), std::span<uint8_t, raster::kBlockBytes>(frame),
+    return {std::span<uint8_t, platform::kBlockBytes>(work), std::span<uint8_t, platform::kBlockBytes>(frame),
             std::span<uint8_t, raster::kDepthBufferBytes>(depth)};
   }
   uint8_t Run() {

@@ -27,14 +27,14 @@ struct Script {
   void Tick() {
     --clock.FrameCountdown;
     switch (clock.TimelinePhase) {
-      case 0:
-        script.CameraPhase0();
+      case runtime::kMiddleLinePhase:
+        script.ZoomOutMiddleLine();
         break;
-      case 1:
-        script.CameraPhase1();
+      case runtime::kBottomLinePhase:
+        script.RaiseBottomLine();
         break;
-      case 2:
-        script.CameraPhase2();
+      case runtime::kTopLinePhase:
+        script.SlideTopLineAcross();
         break;
       default:
         break;
@@ -43,11 +43,11 @@ struct Script {
   // A tick followed by a frame's transform, as the scene loop would draw.
   void TickAndDraw() {
     Tick();
-    if (clock.TimelinePhase <= 2) TransformQuadCorners(camera, clock.TimelinePhase);
+    if (clock.TimelinePhase <= runtime::kTopLinePhase) TransformQuadCorners(camera, clock.TimelinePhase);
   }
 };
 
-TEST(CameraPhase0, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
+TEST(ZoomOutMiddleLine, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
   Script s;
   s.Tick();
   EXPECT_EQ(s.clock.FrameCountdown, 2129);
@@ -57,7 +57,7 @@ TEST(CameraPhase0, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
   EXPECT_EQ(s.camera.CameraPair.x, 0) << "sin 0 moves nothing";
 }
 
-TEST(CameraPhase0, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
+TEST(ZoomOutMiddleLine, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
   Script s;
   int activeTick = 0;
   int firstTurn = 0;
@@ -78,7 +78,7 @@ TEST(CameraPhase0, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
   EXPECT_EQ(s.clock.TimelinePhase, 0) << "corners that are never redrawn never meet the exit test";
 }
 
-TEST(CameraPhase0, DriftsRightBySineOverEightWithTheNewAngle) {
+TEST(ZoomOutMiddleLine, DriftsRightBySineOverEightWithTheNewAngle) {
   Script s;
   s.camera.CameraDistance = 3000;
   s.camera.CameraAngle = 65;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, CameraExitTest,
                                            ExitCase{"TopLineGoneLeft", 2, 2, false, -2561, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(CameraPhase1, RisesAndGrowsByFixedStepsEveryTick) {
+TEST(RaiseBottomLine, RisesAndGrowsByFixedStepsEveryTick) {
   Script s;
   s.clock.TimelinePhase = 1;
   s.camera.CameraPair = {1200, 1700};
@@ -159,7 +159,7 @@ TEST(CameraPhase1, RisesAndGrowsByFixedStepsEveryTick) {
   EXPECT_EQ(s.camera.CameraDistance, 6500 - 2 * 31);
 }
 
-TEST(CameraPhase2, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
+TEST(SlideTopLineAcross, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
   Script s;
   s.clock.TimelinePhase = 2;
   s.camera.CameraPair = {4400, 0};
@@ -174,7 +174,7 @@ TEST(CameraPhase2, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
   EXPECT_EQ(s.camera.CameraDistance, 3330);
 }
 
-TEST(CameraPhase2, HandsOverToTheModelSceneAndStillRunsItsStep) {
+TEST(SlideTopLineAcross, HandsOverToTheModelSceneAndStillRunsItsStep) {
   Script s;
   s.clock.TimelinePhase = 2;
   s.camera.CameraAngle = -40;

@@ -11,15 +11,15 @@
 namespace ironbars::scenes::opening {
 namespace {
 
-constexpr size_t kWidth = 320;
+using platform::kScreenWidth;
 
 struct Pictures {
-  std::vector<uint8_t> frameBytes = std::vector<uint8_t>(kBlockBytes, 1);
-  std::vector<uint8_t> workBytes = std::vector<uint8_t>(kBlockBytes, 0);
-  Block frame{frameBytes.data(), kBlockBytes};
-  Block work{workBytes.data(), kBlockBytes};
-  uint8_t& Frame(size_t column, size_t row) { return frameBytes[row * kWidth + column]; }
-  uint8_t& Work(size_t column, size_t row) { return workBytes[row * kWidth + column]; }
+  std::vector<uint8_t> frameBytes = std::vector<uint8_t>(platform::kBlockBytes, 1);
+  std::vector<uint8_t> workBytes = std::vector<uint8_t>(platform::kBlockBytes, 0);
+  Block frame{frameBytes.data(), platform::kBlockBytes};
+  Block work{workBytes.data(), platform::kBlockBytes};
+  uint8_t& Frame(size_t column, size_t row) { return frameBytes[row * kScreenWidth + column]; }
+  uint8_t& Work(size_t column, size_t row) { return workBytes[row * kScreenWidth + column]; }
 };
 
 // A machine in graphics mode with the opening scene's frame on it; the quad
@@ -175,7 +175,7 @@ TEST(FilterPicture, TheFirstPixelsUpperLeftIsTheBlocksLastByte) {
   for (const auto& [lastByte, expected] : {std::pair<uint8_t, uint8_t>{0, 80}, {130, 1}}) {
     Pictures p;
     std::fill(p.workBytes.begin(), p.workBytes.begin() + 64'000, 130);
-    p.workBytes[kBlockBytes - 1] = lastByte;
+    p.workBytes[platform::kBlockBytes - 1] = lastByte;
     FilterPicture(p.work, p.frame);
     EXPECT_EQ(p.Frame(0, 1), expected) << int{lastByte};
     EXPECT_EQ(p.Frame(2, 1), 1);
