@@ -25,9 +25,9 @@ struct OpeningScene {
   void Frame() {
     if (++frames % 2 == 0) {
       --clock.FrameCountdown;
-      if (clock.TimelinePhase == runtime::kMiddleLinePhase) script.ZoomOutMiddleLine();
-      if (clock.TimelinePhase == runtime::kBottomLinePhase) script.RaiseBottomLine();
-      if (clock.TimelinePhase == runtime::kTopLinePhase) script.SlideTopLineAcross();
+      if (clock.TimelinePhase == runtime::kMiddleLinePhase) script.CameraPhase0();
+      if (clock.TimelinePhase == runtime::kBottomLinePhase) script.CameraPhase1();
+      if (clock.TimelinePhase == runtime::kTopLinePhase) script.CameraPhase2();
     }
     scenes::opening::TransformQuadCorners(camera, clock.TimelinePhase);
     opening.ComposeOpeningFrame(frame, work);

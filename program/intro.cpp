@@ -28,9 +28,9 @@ Intro::Intro(platform::Pc& pc)
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
-  frameClock.PhaseHandlerTable[kMiddleLinePhase] = [this] { cameraScript.ZoomOutMiddleLine(); };
-  frameClock.PhaseHandlerTable[kBottomLinePhase] = [this] { cameraScript.RaiseBottomLine(); };
-  frameClock.PhaseHandlerTable[kTopLinePhase] = [this] { cameraScript.SlideTopLineAcross(); };
+  frameClock.PhaseHandlerTable[kMiddleLinePhase] = [this] { cameraScript.CameraPhase0(); };
+  frameClock.PhaseHandlerTable[kBottomLinePhase] = [this] { cameraScript.CameraPhase1(); };
+  frameClock.PhaseHandlerTable[kTopLinePhase] = [this] { cameraScript.CameraPhase2(); };
   frameClock.PhaseHandlerTable[kModelScriptPhase] = [this] { modelScene.StepModelScript(); };
 }
 

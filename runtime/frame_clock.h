@@ -20,16 +20,16 @@ inline constexpr int32_t kInitialFrameCountdown = 2130;
 // frame.
 enum TimelinePhaseIndex : uint16_t {
   // From load: the opening scene's middle line of lettering. Its handler
-  // (the camera script's ZoomOutMiddleLine) zooms the quad out on every
+  // (the camera script's CameraPhase0) zooms the quad out on every
   // second tick, then turns it and drifts it right; once the quad's
   // lower-left corner is past the screen's right edge it loads the bottom
   // line and moves on (about 316 ticks).
   kMiddleLinePhase = 0,
-  // The bottom line (RaiseBottomLine): the quad rises and grows on every
+  // The bottom line (CameraPhase1): the quad rises and grows on every
   // tick; once its lower-left corner reaches the top row the handler loads
   // the top line and moves on (about 138 ticks).
   kBottomLinePhase = 1,
-  // The top line (SlideTopLineAcross): the quad slides in from the right and
+  // The top line (CameraPhase2): the quad slides in from the right and
   // out to the left. Once its lower-right corner is past the left edge the
   // handler ends the opening scene by setting FrameCountdown to -1, and
   // keeps setting it on every tick through the 45-frame interlude. On its

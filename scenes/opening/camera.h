@@ -35,13 +35,18 @@ class CameraScript {
   CameraScript(CameraState& camera, runtime::FrameClockState& clock, raster::QuadCornerList& quadCorners)
       : camera_(camera), clock_(clock), quadCorners_(quadCorners) {}
 
-  // Middle line: zooms out on every second tick, then turns and drifts right.
-  void ZoomOutMiddleLine();
-  // Bottom line: rises and grows.
-  void RaiseBottomLine();
-  // Top line: slides in from the right and out to the left; ends the scene,
-  // and hands the timeline to the model scene once that has started.
-  void SlideTopLineAcross();
+  // The handlers keep the intro's own names, numbered by the phase they run
+  // in; each comment says what the camera does then.
+  //
+  // Phase 0, the middle line: zooms out on every second tick, then turns and
+  // drifts right.
+  void CameraPhase0();
+  // Phase 1, the bottom line: rises and grows.
+  void CameraPhase1();
+  // Phase 2, the top line: slides in from the right and out to the left;
+  // ends the scene, and hands the timeline to the model scene once that has
+  // started.
+  void CameraPhase2();
 
  private:
   CameraState& camera_;

@@ -45,7 +45,7 @@ void StartLine(const LineStart& line, CameraState& camera, runtime::FrameClockSt
 
 }  // namespace
 
-void CameraScript::ZoomOutMiddleLine() {
+void CameraScript::CameraPhase0() {
   // The handler acts on every second tick, those leaving the countdown even.
   if ((static_cast<uint32_t>(clock_.FrameCountdown) & 1u) != 0) return;
   // Tested on the distance before this tick's growth: the turn starts once
@@ -59,7 +59,7 @@ void CameraScript::ZoomOutMiddleLine() {
   if (camera_.ScreenCorners[3].x > kRightEdge) StartLine(kBottomLine, camera_, clock_, quadCorners_);
 }
 
-void CameraScript::RaiseBottomLine() {
+void CameraScript::CameraPhase1() {
   // At the fixed angle of -18 steps these come to -7, -31 and -31.
   camera_.CameraPair.x = MoveBy(camera_.CameraPair.x, assets::SineOf(camera_.CameraAngle), 4);
   camera_.CameraPair.y =
@@ -69,7 +69,7 @@ void CameraScript::RaiseBottomLine() {
   if (camera_.ScreenCorners[3].y <= kTopEdge) StartLine(kTopLine, camera_, clock_, quadCorners_);
 }
 
-void CameraScript::SlideTopLineAcross() {
+void CameraScript::CameraPhase2() {
   // The hand-over to the model scene; the rest of this tick still runs.
   if (clock_.ModelSceneStarted != 0) clock_.TimelinePhase = runtime::kModelScriptPhase;
   camera_.CameraPair.x = MoveBy(camera_.CameraPair.x, assets::SineOf(camera_.CameraAngle), 3);  // -31 at -40

@@ -28,13 +28,13 @@ struct Script {
     --clock.FrameCountdown;
     switch (clock.TimelinePhase) {
       case runtime::kMiddleLinePhase:
-        script.ZoomOutMiddleLine();
+        script.CameraPhase0();
         break;
       case runtime::kBottomLinePhase:
-        script.RaiseBottomLine();
+        script.CameraPhase1();
         break;
       case runtime::kTopLinePhase:
-        script.SlideTopLineAcross();
+        script.CameraPhase2();
         break;
       default:
         break;
@@ -47,7 +47,7 @@ struct Script {
   }
 };
 
-TEST(ZoomOutMiddleLine, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
+TEST(CameraPhase0, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
   Script s;
   s.Tick();
   EXPECT_EQ(s.clock.FrameCountdown, 2129);
@@ -57,7 +57,7 @@ TEST(ZoomOutMiddleLine, TheFirstTickLeavesAnOddCountdownAndDoesNothing) {
   EXPECT_EQ(s.camera.CameraPair.x, 0) << "sin 0 moves nothing";
 }
 
-TEST(ZoomOutMiddleLine, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
+TEST(CameraPhase0, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
   Script s;
   int activeTick = 0;
   int firstTurn = 0;
@@ -78,7 +78,7 @@ TEST(ZoomOutMiddleLine, TheAngleFirstGrowsOnThe55thActiveTickAndStopsAt66) {
   EXPECT_EQ(s.clock.TimelinePhase, 0) << "corners that are never redrawn never meet the exit test";
 }
 
-TEST(ZoomOutMiddleLine, DriftsRightBySineOverEightWithTheNewAngle) {
+TEST(CameraPhase0, DriftsRightBySineOverEightWithTheNewAngle) {
   Script s;
   s.camera.CameraDistance = 3000;
   s.camera.CameraAngle = 65;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, CameraExitTest,
                                            ExitCase{"TopLineGoneLeft", 2, 2, false, -2561, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(RaiseBottomLine, RisesAndGrowsByFixedStepsEveryTick) {
+TEST(CameraPhase1, RisesAndGrowsByFixedStepsEveryTick) {
   Script s;
   s.clock.TimelinePhase = 1;
   s.camera.CameraPair = {1200, 1700};
@@ -159,7 +159,7 @@ TEST(RaiseBottomLine, RisesAndGrowsByFixedStepsEveryTick) {
   EXPECT_EQ(s.camera.CameraDistance, 6500 - 2 * 31);
 }
 
-TEST(SlideTopLineAcross, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
+TEST(CameraPhase2, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
   Script s;
   s.clock.TimelinePhase = 2;
   s.camera.CameraPair = {4400, 0};
@@ -174,7 +174,7 @@ TEST(SlideTopLineAcross, SlidesLeftAndKeepsEndingTheSceneAfterItsEnd) {
   EXPECT_EQ(s.camera.CameraDistance, 3330);
 }
 
-TEST(SlideTopLineAcross, HandsOverToTheModelSceneAndStillRunsItsStep) {
+TEST(CameraPhase2, HandsOverToTheModelSceneAndStillRunsItsStep) {
   Script s;
   s.clock.TimelinePhase = 2;
   s.camera.CameraAngle = -40;
