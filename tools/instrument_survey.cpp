@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/render/song_render.h"
@@ -28,6 +29,7 @@ extern char** environ;
 namespace {
 
 using namespace ironbars;
+namespace layout = assets::module_layout;
 
 constexpr double kRate = platform::kCardSampleRate;
 constexpr std::array<uint16_t, 3> kPeriods{856, 428, 214};  // C-1, C-2, C-3
@@ -46,15 +48,13 @@ class Collect final : public platform::AudioSink {
 // only position, at speed 6 so the pattern does not come round again within
 // the rendering.
 std::vector<int16_t> RenderNote(uint8_t sample, uint16_t period) {
-  std::array<uint8_t, audio::player::kSongHeaderBytes> header = assets::SongHeader;
-  header[950] = 1;
-  std::fill(header.begin() + 952, header.begin() + 1080, 0);
-  std::vector<uint8_t> patterns(audio::player::kPatternCount * audio::player::kPatternBytes, 0);
-  patterns[0] = static_cast<uint8_t>((sample & 0xF0) | (period >> 8));
-  patterns[1] = static_cast<uint8_t>(period & 0xFF);
-  patterns[2] = static_cast<uint8_t>((sample & 0x0F) << 4);
+  std::array<uint8_t, layout::kHeaderBytes> header = assets::SongHeader;
+  header[layout::kSongLength] = 1;
+  std::fill_n(header.begin() + layout::kOrderList, layout::kOrderEntries, 0);
+  std::vector<uint8_t> patterns(layout::kPatternTableBytes, 0);
+  layout::WriteCell(patterns, 0, 0, 0, {sample, period, 0, 0});
   Collect out;
-  audio::RenderSong({std::span<const uint8_t, audio::player::kSongHeaderBytes>(header), patterns}, static_cast<uint64_t>(kSeconds * kRate), out);
+  audio::RenderSong({header, patterns}, static_cast<uint64_t>(kSeconds * kRate), out);
   return out.frames;
 }
 
@@ -152,8 +152,9 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-22s %-6s %-30s %-30s %9s %9s %s\n", "sample", "name", "loops", "pitch early (C-2)",
               "pitch late (C-2)", "length", "decay", "pitch at C-1 / C-3");
   for (uint8_t s = 1; s <= kSamples; ++s) {
-    const char* name = reinterpret_cast<const char*>(&assets::SongHeader[20 + (s - 1u) * 30u]);
-    const std::string label(name, ::strnlen(name, 22));
+    const char* name =
+        reinterpret_cast<const char*>(&assets::SongHeader[layout::SampleRecordAt(s) + layout::sample_record::kName]);
+    const std::string label(name, ::strnlen(name, layout::sample_record::kNameBytes));
     std::array<std::string, kPeriods.size()> early;
     double lengthMs = 0, decayDb = 0;
     std::string late;

@@ -39,7 +39,8 @@ std::string FormatCardWrite(const CardWrite& write) {
 
 Player::Player(platform::Pc& pc, uint16_t& cardPort, SongView song) : pc_(pc), cardPort_(cardPort), song_(song) {
   tickHandler_ = pc_.RegisterHandler([this] { TickInterrupt(); });
-  state.songLength = std::min<uint16_t>(song_.header[950], 128);
+  namespace layout = assets::module_layout;
+  state.songLength = std::min<uint16_t>(song_.header[layout::kSongLength], layout::kOrderEntries);
 }
 
 void Player::SelectVoice(uint8_t voice) {

@@ -10,20 +10,17 @@
 #include <span>
 #include <string>
 
+#include "assets/module_layout.h"
 #include "audio/player/player_tables.h"
 #include "platform/pc.h"
 
 namespace ironbars::audio::player {
 
-inline constexpr size_t kSongHeaderBytes = 1084;
-inline constexpr size_t kPatternBytes = 1024;
-inline constexpr size_t kPatternCount = 23;
-
-// The module as the player reads it: the header (order list, finetunes) and
-// the patterns back to back.
+// The module as the player reads it (assets/module_layout.h): the header
+// (song length, order list, finetunes) and the patterns back to back.
 struct SongView {
-  std::span<const uint8_t, kSongHeaderBytes> header;
-  std::span<const uint8_t> patterns;  // kPatternCount * kPatternBytes
+  std::span<const uint8_t, assets::module_layout::kHeaderBytes> header;
+  std::span<const uint8_t> patterns;  // assets::module_layout::kPatternTableBytes
 };
 
 struct PlayerState {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/module_layout.h"
 #include "assets/sine_table.h"
 
 namespace ironbars::audio::player {
@@ -137,7 +138,7 @@ struct SampleLayout {
   uint8_t volume;
 };
 
-inline constexpr size_t kSampleSlots = 31;
+inline constexpr size_t kSampleSlots = assets::module_layout::kSampleRecordCount;
 
 namespace detail {
 constexpr std::array<SampleLayout, kSampleSlots> MakeSampleLayouts() {

@@ -9,13 +9,12 @@
 namespace ironbars::audio::player {
 
 using namespace platform;
+namespace layout = assets::module_layout;
 
 namespace {
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kTimerFlags = 0x0C;  // IRQ status: timer 1 and timer 2 expired
 constexpr uint16_t kHighestPeriod = 1712;
-constexpr uint8_t kRowsPerPattern = 64;
-constexpr size_t kOrderListOffset = 952;
 constexpr uint8_t kClearTimerFlags = 0x80;
 }  // namespace
 
@@ -60,39 +59,37 @@ void Player::LaterTick() {
 
 uint8_t Player::SampleFinetune(uint8_t sample) const {
   if (sample == 0 || sample > kSampleSlots) return 0;
-  return song_.header[20 + (sample - 1) * 30u + 24] & 0x0Fu;
+  return song_.header[layout::SampleRecordAt(sample) + layout::sample_record::kFinetune] & 0x0Fu;
 }
 
 void Player::RowTick() {
   state.tick = 0;
-  if (state.row >= kRowsPerPattern) {
+  if (state.row >= layout::kRowsPerPattern) {
     state.row = 0;
     ++state.orderPosition;
     if (state.orderPosition >= state.songLength) state.orderPosition = 0;
   }
-  state.pattern = song_.header[kOrderListOffset + (state.orderPosition & 0x7Fu)];
+  state.pattern = song_.header[layout::kOrderList + (state.orderPosition & (layout::kOrderEntries - 1))];
   state.breakPending = false;
   state.jumpGiven = false;
   // A row held by a pattern delay is decoded again on each pass, every
   // channel its own cell, but starts notes only on its first pass: from the
   // first held pass on no channel triggers, whichever channel holds the delay.
   if (state.delayActive) state.delayFirstPass = false;
-  for (uint8_t c = 0; c < state.channelCount && c < 4; ++c) HandleCell(c);
+  for (uint8_t c = 0; c < state.channelCount && c < layout::kChannels; ++c) HandleCell(c);
   EndOfRow();
 }
 
 void Player::HandleCell(uint8_t c) {
   ChannelState& ch = channels[c];
   // An order entry that names no pattern of the song plays as empty rows.
-  std::array<uint8_t, 4> cell{};
-  const size_t at = state.pattern * kPatternBytes + state.row * 16u + c * 4u;
-  if (state.pattern < kPatternCount && at + 4 <= song_.patterns.size()) {
-    for (size_t i = 0; i < 4; ++i) cell[i] = song_.patterns[at + i];
-  }
-  state.cellSample = static_cast<uint8_t>((cell[0] & 0xF0u) | (cell[2] >> 4));
-  state.cellPeriod = static_cast<uint16_t>((cell[0] & 0x0Fu) << 8 | cell[1]);
-  state.cellEffect = cell[2] & 0x0Fu;
-  state.cellParameter = cell[3];
+  const layout::PatternCell cell = state.pattern < layout::kSongPatterns
+                                       ? layout::ReadCell(song_.patterns, state.pattern, state.row, c)
+                                       : layout::PatternCell{};
+  state.cellSample = cell.sample;
+  state.cellPeriod = cell.period;
+  state.cellEffect = cell.effect;
+  state.cellParameter = cell.parameter;
   if (state.cellPeriod > kHighestPeriod) {
     state.cellPeriod = 0;
     state.cellSample = 0;
