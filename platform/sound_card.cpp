@@ -13,15 +13,10 @@ namespace {
 // keep their period exactly, with no rounding drift.
 constexpr uint64_t kUnitsPerSample = 10'000;
 constexpr std::array<uint64_t, 2> kTimerStepUnits{80 * 441, 320 * 441};
-constexpr std::array<uint8_t, 2> kTimerIrqEnable{0x04, 0x08};  // timer control bits
-constexpr std::array<uint8_t, 2> kTimerExpired{0x04, 0x08};    // IRQ status bits
-constexpr uint8_t kResetRun = 0x01;
-constexpr uint8_t kResetOutput = 0x02;
-constexpr uint8_t kResetIrq = 0x04;
-constexpr uint8_t kMixLineOutOff = 0x02;
-constexpr uint8_t kMixIrqLatchSelect = 0x40;
-constexpr uint8_t kAdlibTimerCommand = 4;
-constexpr uint8_t kTimerClearFlags = 0x80;
+// The two timers' bits, by timer.
+constexpr std::array<uint8_t, 2> kTimerIrqEnable{kTimer1IrqOn, kTimer2IrqOn};
+constexpr std::array<uint8_t, 2> kTimerExpired{kIrqStatusTimer1, kIrqStatusTimer2};
+constexpr std::array<uint8_t, 2> kTimerStart{kTimerStart1, kTimerStart2};
 // IRQ lines by the latch's code.
 constexpr std::array<uint8_t, 8> kIrqByLatchCode{0, 2, 5, 3, 7, 11, 12, 15};
 constexpr size_t kMixChunkFrames = 512;
@@ -196,7 +191,7 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
         return;
       }
       for (size_t i = 0; i < timers_.size(); ++i) {
-        if ((value & (1u << i)) != 0)
+        if ((value & kTimerStart[i]) != 0)
           StartTimer(i);
         else
           timers_[i].running = false;
@@ -349,7 +344,7 @@ uint16_t SoundCard::ReadRegister(uint8_t index) {
     case card_reg::kReadBit | card_reg::kVolumeControl:
       return asByte(voice.volumeControl);
     case card_reg::kReadBit | card_reg::kActiveVoices:
-      return asByte(static_cast<uint8_t>(0xC0u | (activeVoices_ - 1)));
+      return asByte(ActiveVoicesCode(activeVoices_));
     case card_reg::kVoiceIrqStatus:
       return asByte(0xE0);  // no voice interrupt pending
     case card_reg::kReset:

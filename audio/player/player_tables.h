@@ -10,6 +10,7 @@
 
 #include "assets/module_layout.h"
 #include "assets/sine_table.h"
+#include "platform/card_registers.h"
 
 namespace ironbars::audio::player {
 
@@ -197,7 +198,7 @@ constexpr std::array<uint8_t, kSampleSlots> Column() {
 }
 constexpr std::array<uint8_t, kSampleSlots> MakeLoopTable() {
   std::array<uint8_t, kSampleSlots> table{};
-  for (size_t i = 0; i < kSampleSlots; ++i) table[i] = SampleLayouts[i].looped ? 8 : 0;
+  for (size_t i = 0; i < kSampleSlots; ++i) table[i] = SampleLayouts[i].looped ? platform::kVoiceLoop : 0;
   return table;
 }
 }  // namespace detail

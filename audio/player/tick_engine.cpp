@@ -13,9 +13,8 @@ namespace layout = assets::module_layout;
 
 namespace {
 constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kTimerFlags = 0x0C;  // IRQ status: timer 1 and timer 2 expired
+constexpr uint8_t kTimerFlags = kIrqStatusTimer1 | kIrqStatusTimer2;
 constexpr uint16_t kHighestPeriod = 1712;
-constexpr uint8_t kClearTimerFlags = 0x80;
 }  // namespace
 
 void Player::TickInterrupt() {
@@ -38,11 +37,11 @@ void Player::TickInterrupt() {
   // Reload and restart the timer from TickTimer: a tempo change takes
   // effect from the next tick.
   const bool timer2 = state.tickTimer.timer == 2;
-  pc_.Out8(Port(card_port::kTimerData), kClearTimerFlags);
+  pc_.Out8(Port(card_port::kTimerData), kTimerClearFlags);
   Write8(card_reg::kTimerControl, 0);
   Write8(timer2 ? card_reg::kTimer2Count : card_reg::kTimer1Count, state.tickTimer.count);
-  Write8(card_reg::kTimerControl, timer2 ? 0x08 : 0x04);
-  TimerCommand(timer2 ? 2 : 1);
+  Write8(card_reg::kTimerControl, timer2 ? kTimer2IrqOn : kTimer1IrqOn);
+  TimerCommand(timer2 ? kTimerStart2 : kTimerStart1);
 
   state.tick = WrapAdd<uint16_t>(state.tick, 1);
   // Signed: a speed of 0 makes every tick a row tick, as 1 does.
