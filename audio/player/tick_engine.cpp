@@ -3,6 +3,7 @@
 // between it runs the continuous effects.
 #include "audio/player/player.h"
 #include "platform/bits.h"
+#include "platform/pic.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 
@@ -12,7 +13,6 @@ using namespace platform;
 namespace layout = assets::module_layout;
 
 namespace {
-constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kTimerFlags = kIrqStatusTimer1 | kIrqStatusTimer2;
 constexpr uint16_t kHighestPeriod = 1712;
 }  // namespace
