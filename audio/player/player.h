@@ -11,6 +11,7 @@
 #include <string>
 
 #include "assets/module_layout.h"
+#include "audio/player/effects.h"
 #include "audio/player/player_tables.h"
 #include "platform/pc.h"
 
@@ -35,7 +36,7 @@ struct PlayerState {
   // The cell being handled.
   uint8_t cellSample = 0;
   uint16_t cellPeriod = 0;
-  uint8_t cellEffect = 0;
+  Effect cellEffect = Effect::kArpeggio;
   uint8_t cellParameter = 0;
   // Row flags, cleared for each cell.
   bool trigger = false;
@@ -64,7 +65,7 @@ struct ChannelState {
   uint8_t sample = 0;  // 1-31; 0 before the first
   uint8_t volume = 0;
   uint16_t period = 0;
-  uint8_t effect = 0;
+  Effect effect = Effect::kArpeggio;
   uint8_t parameter = 0;
   uint16_t portamentoTarget = 0;
   uint8_t vibratoPosition = 0;

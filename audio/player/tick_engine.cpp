@@ -87,7 +87,7 @@ void Player::HandleCell(uint8_t c) {
                                        : layout::PatternCell{};
   state.cellSample = cell.sample;
   state.cellPeriod = cell.period;
-  state.cellEffect = cell.effect;
+  state.cellEffect = static_cast<Effect>(cell.effect);
   state.cellParameter = cell.parameter;
   if (state.cellPeriod > kHighestPeriod) {
     state.cellPeriod = 0;
@@ -99,7 +99,7 @@ void Player::HandleCell(uint8_t c) {
   state.trigger = state.setVolume = state.setFrequency = state.noSample = false;
   state.sampleOffset = 0;
   // The end of a vibrato writes the period without it back.
-  if (ch.effect == 4 && state.cellEffect != 4) state.setFrequency = true;
+  if (ch.effect == Effect::kVibrato && state.cellEffect != Effect::kVibrato) state.setFrequency = true;
   ch.effect = state.cellEffect;
   ch.parameter = state.cellParameter;
 
@@ -128,7 +128,7 @@ void Player::HandleCell(uint8_t c) {
       }
     }
     if (fromCell) state.cellPeriod = period;
-    if (ch.effect == 3 || ch.effect == 5) {
+    if (ch.effect == Effect::kTonePortamento || ch.effect == Effect::kTonePortamentoVolumeSlide) {
       state.trigger = false;
       state.setVolume = true;
       if (!state.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
