@@ -20,7 +20,7 @@ constexpr uint8_t kTempoFloor = 48;  // F below this sets the speed, from it the
 uint16_t Scaled(uint16_t period, uint32_t factor) { return static_cast<uint16_t>((uint64_t{period} * factor) >> 16); }
 }  // namespace
 
-void Player::RowTickEffect(uint8_t c) {
+void Player::RowTickEffect(uint8_t c, RowFlags& row) {
   ChannelState& ch = channels[c];
   const uint8_t xx = ch.parameter;
   const uint8_t x = xx >> 4;
@@ -63,7 +63,7 @@ void Player::RowTickEffect(uint8_t c) {
     case Effect::kSetVolume:
       // Not limited here; the volume lookup keeps it to 64.
       ch.volume = xx;
-      state.setVolume = true;
+      row.setVolume = true;
       return;
     case Effect::kPatternBreak:
       state.breakPending = true;
@@ -71,7 +71,7 @@ void Player::RowTickEffect(uint8_t c) {
       if (!state.jumpGiven) state.targetOrder = LowByte(state.orderPosition + 1u);
       return;
     case Effect::kExtended:
-      RowTickExtended(c, x, y);
+      RowTickExtended(c, x, y, row);
       return;
     case Effect::kSetSpeed:
       if (xx < kTempoFloor) {
@@ -87,16 +87,16 @@ void Player::RowTickEffect(uint8_t c) {
   }
 }
 
-void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y) {
+void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y, RowFlags& row) {
   ChannelState& ch = channels[c];
   switch (static_cast<ExtendedEffect>(x)) {
     case ExtendedEffect::kFinePortamentoUp:
       ch.period = static_cast<uint16_t>(std::max<int32_t>(ch.period - y, kPortamentoHighest));
-      state.setFrequency = true;
+      row.setFrequency = true;
       return;
     case ExtendedEffect::kFinePortamentoDown:
       ch.period = static_cast<uint16_t>(std::min<int32_t>(ch.period + y, kPortamentoLowest));
-      state.setFrequency = true;
+      row.setFrequency = true;
       return;
     case ExtendedEffect::kPatternLoop:
       if (y == 0) {
@@ -115,14 +115,14 @@ void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y) {
       return;
     case ExtendedEffect::kFineVolumeUp:
       ch.volume = static_cast<uint8_t>(std::min<int32_t>(ch.volume + y, kFullVolume));
-      state.setVolume = true;
+      row.setVolume = true;
       return;
     case ExtendedEffect::kFineVolumeDown:
       ch.volume = static_cast<uint8_t>(std::max<int32_t>(ch.volume - y, 0));
-      state.setVolume = true;
+      row.setVolume = true;
       return;
     case ExtendedEffect::kNoteDelay:
-      state.trigger = false;
+      row.trigger = false;
       ch.effectLimit = y;
       ch.effectCounter = 0;
       return;

@@ -38,12 +38,9 @@ struct PlayerState {
   uint16_t cellPeriod = 0;
   Effect cellEffect = Effect::kArpeggio;
   uint8_t cellParameter = 0;
-  // Row flags, cleared for each cell.
-  bool trigger = false;
-  bool setVolume = false;
-  bool setFrequency = false;
-  bool noSample = false;
-  uint16_t sampleOffset = 0;  // twice the sample-offset parameter
+  // Twice the sample-offset parameter: cleared for each cell, and read by
+  // the notes a later tick starts too.
+  uint16_t sampleOffset = 0;
   bool breakPending = false;
   bool jumpGiven = false;
   uint8_t targetOrder = 0;
@@ -59,6 +56,16 @@ struct PlayerState {
   uint8_t loopEndRow = 0;
   uint8_t loopTarget = 0;
   uint8_t loopCounter = 0;
+};
+
+// What one cell and its row-tick effect ask of the channel's voice on the
+// row tick. HandleCell owns them: fresh for each cell, set by the cell and
+// then by its effect, read once both have had their say.
+struct RowFlags {
+  bool trigger = false;
+  bool setVolume = false;
+  bool setFrequency = false;
+  bool noSample = false;
 };
 
 struct ChannelState {
@@ -130,10 +137,6 @@ class Player {
   CardSettings settings;
   uint32_t interruptCalls = 0;
 
-  // Effects, by the tables the tick engine calls them through.
-  void RowTickEffect(uint8_t channel);
-  void LaterTickEffect(uint8_t channel);
-
  private:
   // Port helpers.
   void SelectVoice(uint8_t voice);
@@ -147,6 +150,9 @@ class Player {
   void RowTick();
   void LaterTick();
   void HandleCell(uint8_t channel);
+  // Effects, on the row tick and on the later ticks of the row.
+  void RowTickEffect(uint8_t channel, RowFlags& row);
+  void LaterTickEffect(uint8_t channel);
   void EndOfRow();
   uint8_t SampleFinetune(uint8_t sample) const;
 
@@ -154,7 +160,7 @@ class Player {
   void TonePortamentoStep(uint8_t channel);
   void VibratoStep(uint8_t channel);
   void VolumeSlideStep(uint8_t channel, uint8_t parameter);
-  void RowTickExtended(uint8_t channel, uint8_t x, uint8_t y);
+  void RowTickExtended(uint8_t channel, uint8_t x, uint8_t y, RowFlags& row);
   void LaterTickExtended(uint8_t channel, uint8_t x, uint8_t y);
 
   platform::Pc& pc_;

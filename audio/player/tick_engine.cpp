@@ -96,21 +96,24 @@ void Player::HandleCell(uint8_t c) {
   // Sample numbers beyond the 31 slots have no tables: no sample.
   if (state.cellSample > kSampleSlots) state.cellSample = 0;
 
-  state.trigger = state.setVolume = state.setFrequency = state.noSample = false;
+  // This cell's row flags, clear to begin with: the cell sets them here, its
+  // row-tick effect may change them, and the end of this function acts on
+  // them.
+  RowFlags row;
   state.sampleOffset = 0;
   // The end of a vibrato writes the period without it back.
-  if (ch.effect == Effect::kVibrato && state.cellEffect != Effect::kVibrato) state.setFrequency = true;
+  if (ch.effect == Effect::kVibrato && state.cellEffect != Effect::kVibrato) row.setFrequency = true;
   ch.effect = state.cellEffect;
   ch.parameter = state.cellParameter;
 
   if (state.cellPeriod != 0 || state.cellSample != 0) {
-    state.trigger = true;
+    row.trigger = true;
     uint16_t period = state.cellPeriod;
     bool fromCell = true;
     if (period == 0) {
       // A sample number alone: the volume of that sample, no restart.
-      state.setVolume = true;
-      state.trigger = false;
+      row.setVolume = true;
+      row.trigger = false;
       ch.volume = SampleVolumeTable[state.cellSample - 1];
       period = ch.period;
       fromCell = false;
@@ -118,7 +121,7 @@ void Player::HandleCell(uint8_t c) {
     if (state.cellSample != 0) {
       ch.sample = state.cellSample;
     } else {
-      state.noSample = true;
+      row.noSample = true;
     }
     // Only periods read from the cell are tuned: a period taken from the
     // channel was tuned when it was read.
@@ -129,25 +132,25 @@ void Player::HandleCell(uint8_t c) {
     }
     if (fromCell) state.cellPeriod = period;
     if (ch.effect == Effect::kTonePortamento || ch.effect == Effect::kTonePortamentoVolumeSlide) {
-      state.trigger = false;
-      state.setVolume = true;
-      if (!state.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
+      row.trigger = false;
+      row.setVolume = true;
+      if (!row.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
     } else {
       ch.period = ch.portamentoTarget = period;
-      if (state.trigger && !state.noSample) ch.volume = SampleVolumeTable[ch.sample - 1];
+      if (row.trigger && !row.noSample) ch.volume = SampleVolumeTable[ch.sample - 1];
     }
   }
 
-  RowTickEffect(c);
+  RowTickEffect(c, row);
 
   if (state.delayActive && !state.delayFirstPass) return;
-  if (state.trigger) {
+  if (row.trigger) {
     // A note on a channel that has never had a sample has nothing to play.
     if (ch.sample != 0) TriggerNote(c, static_cast<uint8_t>(ch.sample - 1), ch.volume, ch.period);
     return;
   }
-  if (state.setVolume) SetVoiceVolume(c, ch.volume);
-  if (state.setFrequency) SetVoicePeriod(c, ch.period);
+  if (row.setVolume) SetVoiceVolume(c, ch.volume);
+  if (row.setFrequency) SetVoicePeriod(c, ch.period);
 }
 
 void Player::EndOfRow() {
