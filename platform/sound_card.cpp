@@ -212,7 +212,7 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
     case card_port::kDataHigh:
       // An 8-bit register takes this byte; a 16-bit one completes the word
       // begun at the low port.
-      WriteRegister(registerSelect_, MakeWord(dataLow_, value), false);
+      WriteRegister(registerSelect_, MakeWord(dataLow_, value));
       return;
     case card_port::kMemoryData:
       memory_[memoryAddress_ & (kCardMemoryBytes - 1)] = value;
@@ -224,14 +224,14 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
 
 void SoundCard::Out16(uint16_t offset, uint16_t value) {
   if (offset == card_port::kDataLow) {
-    WriteRegister(registerSelect_, value, true);
+    WriteRegister(registerSelect_, value);
     return;
   }
   Out8(offset, LowByte(value));
   Out8(static_cast<uint16_t>(offset + 1), HighByte(value));
 }
 
-void SoundCard::WriteRegister(uint8_t index, uint16_t value, bool /*wide*/) {
+void SoundCard::WriteRegister(uint8_t index, uint16_t value) {
   const uint8_t byte = HighByte(value);  // 8-bit registers sit at the high data port
   CardVoice& voice = voices_[voiceSelect_ & 0x1Fu];
   switch (index) {

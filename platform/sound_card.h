@@ -76,7 +76,9 @@ class SoundCard {
     uint64_t nextExpiry = 0;  // in card time units (1/441 us)
   };
 
-  void WriteRegister(uint8_t index, uint16_t value, bool wide);
+  // A write through either data port: a 16-bit register takes the word, an
+  // 8-bit one its high byte, whichever port the write came through.
+  void WriteRegister(uint8_t index, uint16_t value);
   uint16_t ReadRegister(uint8_t index);
   void StartTimer(size_t which);
   uint64_t TimerPeriodUnits(size_t which) const;
