@@ -203,7 +203,6 @@ class Pc {
   // The text screen as it stands now, in the current period.
   TextScreen CurrentTextScreen() const;
   const Pic& pic() const { return pic_; }
-  uint8_t KeyboardData() const { return keyboard_.Data(); }
 
  private:
   void BeginOperation();
