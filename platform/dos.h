@@ -21,8 +21,6 @@ class DosMemory {
   bool Resize(uint16_t segment, uint16_t paragraphs);
   // The segment of a new block, or nothing when no gap is large enough.
   std::optional<uint16_t> Allocate(uint16_t paragraphs);
-  bool Free(uint16_t segment);
-  uint16_t LargestFree() const;
   uint16_t End() const { return end_; }
 
  private:
