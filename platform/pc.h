@@ -181,8 +181,8 @@ class Pc {
   void ReadScreen(uint32_t offset, std::span<uint8_t> bytes);
 
   // --- DOS -------------------------------------------------------------
-  bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);
-  std::optional<uint16_t> DosAllocate(uint16_t paragraphs);
+  [[nodiscard]] bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);
+  [[nodiscard]] std::optional<uint16_t> DosAllocate(uint16_t paragraphs);
   // Prints up to the first '$' (the whole text if it has none): to the host's
   // console and, in text mode, at the cursor of the text page (CR, LF,
   // backspace, bell and tab act as on DOS's console; the page scrolls).

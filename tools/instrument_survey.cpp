@@ -1,7 +1,7 @@
 // instrument_survey OUTDIR: plays each of the song's 18 samples alone through
 // the player and the card model at a few periods, writes every rendering as
-// OUTDIR/sampleNN-pPERIOD.wav with a spectrogram beside it (when sox is on
-// the PATH), and prints what each sounds like: its pitch early and late in
+// OUTDIR/sampleNN-pPERIOD.wav with a spectrogram beside it (drawn by sox,
+// which must be on the PATH), and prints what each sounds like: its pitch early and late in
 // the note, how long it sounds at period 428 (C-2), how fast it dies away
 // and whether it loops. This is how the song's instrument roles were chosen.
 #include <spawn.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -122,17 +123,30 @@ std::string Describe(std::optional<double> hz) {
 }
 
 // Runs sox to draw the rendering's spectrogram; argv is passed as it is, so
-// no shell sees the file names.
-void Spectrogram(const std::filesystem::path& wav, const std::filesystem::path& png, const std::string& title) {
+// no shell sees the file names. Returns what went wrong, or "" once sox has
+// drawn the picture.
+[[nodiscard]] std::string Spectrogram(const std::filesystem::path& wav, const std::filesystem::path& png,
+                                      const std::string& title) {
   std::vector<std::string> args{"sox", wav.string(), "-n", "spectrogram", "-x", "600", "-y", "257",
                                 "-t", title, "-o", png.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) return;
+  if (const int error = posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ); error != 0) {
+    return "cannot run sox (it draws the spectrograms): " + std::string(std::strerror(error));
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "lost sox while it drew " + png.string() + ": " + std::strerror(errno);
+  }
+  if (WIFSIGNALED(status)) {
+    return "sox was killed by signal " + std::to_string(WTERMSIG(status)) + " drawing " + png.string();
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "sox failed (exit status " + std::to_string(WEXITSTATUS(status)) + ") drawing " + png.string();
+  }
+  return "";
 }
 
 }  // namespace
@@ -168,12 +182,14 @@ int main(int argc, char** argv) {
         wav.WriteFrames(stereo);
         error = wav.Finish();
       }
+      if (error.empty()) {
+        error = Spectrogram(dir / (std::string(base) + ".wav"), dir / (std::string(base) + ".png"),
+                            "sample " + std::to_string(s) + " " + label + ", period " + std::to_string(kPeriods[p]));
+      }
       if (!error.empty()) {
         std::cerr << "instrument_survey: " << error << "\n";
         return 1;
       }
-      Spectrogram(dir / (std::string(base) + ".wav"), dir / (std::string(base) + ".png"),
-                  "sample " + std::to_string(s) + " " + label + ", period " + std::to_string(kPeriods[p]));
 
       const std::vector<double> x = Mono(stereo);
       const double peak = std::max(1e-9, *std::max_element(x.begin(), x.end(), [](double a, double b) {

@@ -113,9 +113,10 @@ class Player {
  public:
   Player(platform::Pc& pc, uint16_t& cardPort, SongView song);
 
-  bool ReadCardSettings(std::span<const uint8_t> environment);
+  // Whether the environment holds ULTRASND; without it the defaults stay.
+  [[nodiscard]] bool ReadCardSettings(std::span<const uint8_t> environment);
   // 0 and the port when a card answers, 0xFFFF otherwise.
-  uint16_t ProbeCardPort();
+  [[nodiscard]] uint16_t ProbeCardPort();
   uint16_t InitPlayer();
   void StartPlayback();
   void StopPlayback();
