@@ -191,7 +191,7 @@ class Pc {
   // After the program has ended, DOS waits at its prompt while machine time
   // runs on to `until`: retraces scan out, interrupts are delivered. Returns
   // false, early, when the host asks the machine to end.
-  bool IdleUntil(MachineTime until);
+  [[nodiscard]] bool IdleUntil(MachineTime until);
   FarPointer DosGetVector(uint8_t vector) { return ReadVector(vector); }
   void DosSetVector(uint8_t vector, FarPointer handler) { WriteVector(vector, handler); }
   uint16_t ProgramPrefixSegment() const { return kProgramSegment; }
