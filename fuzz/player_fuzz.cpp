@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/player/player.h"
 #include "platform/clock.h"
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.AttachSoundCard(card, 0x220);
   card.SetMixing(false);  // the voice engine has its own target
   uint16_t port = 0x220;
-  audio::player::Player player(pc, port,
-                               {std::span<const uint8_t, audio::player::kSongHeaderBytes>(header.data(), header.size()),
-                                patterns});
+  audio::player::Player player(
+      pc, port,
+      {std::span<const uint8_t, assets::module_layout::kHeaderBytes>(header.data(), header.size()), patterns});
   pc.Run([&] {
     player.InitPlayer();
     player.StartPlayback();

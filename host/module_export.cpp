@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/synth/synthesizer.h"
@@ -13,12 +14,11 @@ namespace ironbars::host {
 
 namespace {
 
-constexpr size_t kRecords = 31;
-constexpr size_t kRecordBytes = 30;
+namespace layout = assets::module_layout;
+
 constexpr size_t kPlayedSamples = 18;
 constexpr uint8_t kRestartByte = 127;  // what trackers write when nothing restarts
 
-uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void PutBig16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value >> 8);
   out[at + 1] = static_cast<uint8_t>(value & 0xFF);
@@ -41,32 +41,33 @@ std::vector<uint8_t> SynthesizedCardMemory() {
 std::vector<uint8_t> BuildModule() {
   const std::vector<uint8_t> memory = SynthesizedCardMemory();
 
+  namespace record = layout::sample_record;
   const auto& h = assets::SongHeader;
-  std::vector<uint8_t> out(1084, 0);
-  std::memcpy(out.data(), h.data(), 20);  // title
-  for (size_t i = 0; i < kRecords; ++i) {
-    const size_t at = 20 + i * kRecordBytes;
-    std::memcpy(out.data() + at, h.data() + at, 22);  // name
-    const uint16_t length = Little16(&h[at + 22]);
-    const uint16_t loopStart = Little16(&h[at + 26]);
-    const uint16_t loopLength = Little16(&h[at + 28]);
+  std::vector<uint8_t> out(layout::kHeaderBytes, 0);
+  std::memcpy(out.data() + layout::kTitle, h.data() + layout::kTitle, layout::kTitleBytes);
+  for (size_t sample = 1; sample <= layout::kSampleRecordCount; ++sample) {
+    const size_t at = layout::SampleRecordAt(sample);
+    std::memcpy(out.data() + at + record::kName, h.data() + at + record::kName, record::kNameBytes);
+    const uint16_t length = layout::ReadLittle16(h, at + record::kLength);
+    const uint16_t loopStart = layout::ReadLittle16(h, at + record::kLoopStart);
+    const uint16_t loopLength = layout::ReadLittle16(h, at + record::kLoopLength);
     // Lengths and loops in words, high byte first; no loop is one word.
-    PutBig16(out, at + 22, length / 2u);
-    out[at + 24] = h[at + 24] & 0x0F;
-    out[at + 25] = h[at + 25];
+    PutBig16(out, at + record::kLength, length / 2u);
+    out[at + record::kFinetune] = h[at + record::kFinetune] & 0x0F;
+    out[at + record::kVolume] = h[at + record::kVolume];
     const bool loops = loopLength > 2;
-    PutBig16(out, at + 26, loops ? loopStart / 2u : 0u);
-    PutBig16(out, at + 28, loops ? loopLength / 2u : 1u);
+    PutBig16(out, at + record::kLoopStart, loops ? loopStart / 2u : 0u);
+    PutBig16(out, at + record::kLoopLength, loops ? loopLength / 2u : 1u);
   }
-  out[950] = h[950];
-  out[951] = kRestartByte;
-  std::memcpy(out.data() + 952, h.data() + 952, 128);
-  std::memcpy(out.data() + 1080, "M.K.", 4);
+  out[layout::kSongLength] = h[layout::kSongLength];
+  out[layout::kRestartPosition] = kRestartByte;
+  std::memcpy(out.data() + layout::kOrderList, h.data() + layout::kOrderList, layout::kOrderEntries);
+  std::memcpy(out.data() + layout::kSignature, layout::kSignatureText.data(), layout::kSignatureText.size());
   out.insert(out.end(), assets::PatternTable.begin(), assets::PatternTable.end());
   // Each sample as the player plays it: from its start in the card's memory,
   // the module's length.
   for (size_t i = 0; i < kPlayedSamples; ++i) {
-    const uint16_t length = Little16(&h[20 + i * kRecordBytes + 22]);
+    const uint16_t length = layout::ReadLittle16(h, layout::SampleRecordAt(i + 1) + record::kLength);
     const uint32_t start = audio::player::SampleLayouts[i].start;
     out.insert(out.end(), memory.begin() + start, memory.begin() + start + length);
   }

@@ -7,18 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/card_registers.h"
+
 namespace ironbars::platform {
 
 inline constexpr uint32_t kCardMemoryBytes = 1u << 20;
-
-// Voice control bits.
-inline constexpr uint8_t kVoiceStopped = 0x01;
-inline constexpr uint8_t kVoiceStop = 0x02;
-inline constexpr uint8_t kVoiceLoop = 0x08;
-// Volume control bits.
-inline constexpr uint8_t kRampStopped = 0x01;
-inline constexpr uint8_t kRampStop = 0x02;
-inline constexpr uint8_t kRampDown = 0x40;
 
 struct CardVoice {
   uint8_t control = kVoiceStopped | kVoiceStop;

@@ -24,7 +24,7 @@ class ClockDriver {
   virtual MachineTime HostTime() = 0;
   // Returns once the host has reached `t`, or earlier when `interrupt` is
   // non-null and becomes true (then the result is false).
-  virtual bool WaitUntil(MachineTime t, const std::atomic<bool>* interrupt) = 0;
+  [[nodiscard]] virtual bool WaitUntil(MachineTime t, const std::atomic<bool>* interrupt) = 0;
   // Wakes a WaitUntil in progress so that it rechecks its interrupt flag.
   // Safe to call from any thread.
   virtual void Wake() = 0;
@@ -33,7 +33,7 @@ class ClockDriver {
 class VirtualClock final : public ClockDriver {
  public:
   MachineTime HostTime() override { return 0; }
-  bool WaitUntil(MachineTime, const std::atomic<bool>* interrupt) override {
+  [[nodiscard]] bool WaitUntil(MachineTime, const std::atomic<bool>* interrupt) override {
     return interrupt == nullptr || !interrupt->load();
   }
   void Wake() override {}
@@ -44,7 +44,7 @@ class WallClock final : public ClockDriver {
   // Machine time 0 is the moment of construction.
   WallClock();
   MachineTime HostTime() override;
-  bool WaitUntil(MachineTime t, const std::atomic<bool>* interrupt) override;
+  [[nodiscard]] bool WaitUntil(MachineTime t, const std::atomic<bool>* interrupt) override;
   void Wake() override;
 
  private:

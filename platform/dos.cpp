@@ -32,22 +32,4 @@ std::optional<uint16_t> DosMemory::Allocate(uint16_t paragraphs) {
   }
 }
 
-bool DosMemory::Free(uint16_t segment) {
-  const auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
-  if (it == blocks_.end()) return false;
-  blocks_.erase(it);
-  return true;
-}
-
-uint16_t DosMemory::LargestFree() const {
-  uint32_t cursor = start_;
-  uint32_t largest = 0;
-  for (const Block& b : blocks_) {
-    largest = std::max(largest, b.segment - cursor);
-    cursor = static_cast<uint32_t>(b.segment) + b.paragraphs;
-  }
-  largest = std::max(largest, end_ - cursor);
-  return static_cast<uint16_t>(largest);
-}
-
 }  // namespace ironbars::platform

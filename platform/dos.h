@@ -18,11 +18,9 @@ class DosMemory {
 
   // Shrinks or grows a block in place; fails when it is not a block or the
   // paragraphs after it are taken.
-  bool Resize(uint16_t segment, uint16_t paragraphs);
+  [[nodiscard]] bool Resize(uint16_t segment, uint16_t paragraphs);
   // The segment of a new block, or nothing when no gap is large enough.
-  std::optional<uint16_t> Allocate(uint16_t paragraphs);
-  bool Free(uint16_t segment);
-  uint16_t LargestFree() const;
+  [[nodiscard]] std::optional<uint16_t> Allocate(uint16_t paragraphs);
   uint16_t End() const { return end_; }
 
  private:

@@ -11,9 +11,6 @@ namespace ironbars::platform {
 namespace {
 
 constexpr uint32_t kAddressSpaceBytes = 1u << 20;
-constexpr uint8_t kTimerVector = 0x08;
-constexpr uint8_t kTimerLine = 0;
-constexpr uint8_t kKeyboardLine = 1;
 constexpr uint32_t kBiosTickCount = 0x046C;  // 0040:006C, the BIOS's tick counter
 // B8000h: the text page is the machine's memory there.
 constexpr uint32_t kTextWindowAddress = kTextWindowSegment * 16u;
@@ -25,7 +22,8 @@ constexpr MachineTime kHostLagAllowance = kPitInputHz / 250;
 constexpr uint16_t kProgramCodeSegment = Pc::kProgramSegment + 0x10;  // code follows the 256-byte prefix
 
 bool IsHardwareVector(uint8_t vector) {
-  return (vector >= 0x08 && vector <= 0x0F) || (vector >= 0x70 && vector <= 0x77);
+  return (vector >= kMasterVectorBase && vector < kMasterVectorBase + 8) ||
+         (vector >= kSlaveVectorBase && vector < kSlaveVectorBase + 8);
 }
 
 }  // namespace
@@ -250,8 +248,8 @@ void Pc::RunHandler(FarPointer target, uint8_t vector) {
     for (int i = 0; i < 4; ++i) ticks[static_cast<size_t>(i)] = LowByte(count >> (8 * i));
   }
   if (IsHardwareVector(vector)) {
-    if (vector >= 0x70) pic_.WriteCommand(true, Pic::kEndOfInterrupt);
-    pic_.WriteCommand(false, Pic::kEndOfInterrupt);
+    if (vector >= kSlaveVectorBase) pic_.WriteCommand(true, kEndOfInterrupt);
+    pic_.WriteCommand(false, kEndOfInterrupt);
   }
 }
 

@@ -181,8 +181,8 @@ class Pc {
   void ReadScreen(uint32_t offset, std::span<uint8_t> bytes);
 
   // --- DOS -------------------------------------------------------------
-  bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);
-  std::optional<uint16_t> DosAllocate(uint16_t paragraphs);
+  [[nodiscard]] bool DosResizeBlock(uint16_t segment, uint16_t paragraphs);
+  [[nodiscard]] std::optional<uint16_t> DosAllocate(uint16_t paragraphs);
   // Prints up to the first '$' (the whole text if it has none): to the host's
   // console and, in text mode, at the cursor of the text page (CR, LF,
   // backspace, bell and tab act as on DOS's console; the page scrolls).
@@ -191,7 +191,7 @@ class Pc {
   // After the program has ended, DOS waits at its prompt while machine time
   // runs on to `until`: retraces scan out, interrupts are delivered. Returns
   // false, early, when the host asks the machine to end.
-  bool IdleUntil(MachineTime until);
+  [[nodiscard]] bool IdleUntil(MachineTime until);
   FarPointer DosGetVector(uint8_t vector) { return ReadVector(vector); }
   void DosSetVector(uint8_t vector, FarPointer handler) { WriteVector(vector, handler); }
   uint16_t ProgramPrefixSegment() const { return kProgramSegment; }
@@ -203,7 +203,6 @@ class Pc {
   // The text screen as it stands now, in the current period.
   TextScreen CurrentTextScreen() const;
   const Pic& pic() const { return pic_; }
-  uint8_t KeyboardData() const { return keyboard_.Data(); }
 
  private:
   void BeginOperation();

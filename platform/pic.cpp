@@ -3,9 +3,6 @@
 namespace ironbars::platform {
 
 namespace {
-constexpr uint8_t kCascadeLine = 2;
-constexpr uint8_t kMasterVectorBase = 0x08;
-constexpr uint8_t kSlaveVectorBase = 0x70;
 constexpr uint8_t Bit(uint8_t line) { return static_cast<uint8_t>(1u << line); }
 }  // namespace
 

@@ -10,10 +10,18 @@
 
 namespace ironbars::platform {
 
+// The interrupt lines and vectors as the BIOS sets them up, and the command
+// every handler of a hardware interrupt ends with.
+inline constexpr uint8_t kMasterVectorBase = 0x08;  // lines 0-7: INT 08h-0Fh
+inline constexpr uint8_t kSlaveVectorBase = 0x70;   // lines 8-15: INT 70h-77h
+inline constexpr uint8_t kTimerLine = 0;            // the PIT's channel 0
+inline constexpr uint8_t kKeyboardLine = 1;
+inline constexpr uint8_t kCascadeLine = 2;  // the slave's output
+inline constexpr uint8_t kTimerVector = kMasterVectorBase + kTimerLine;
+inline constexpr uint8_t kEndOfInterrupt = 0x20;  // non-specific, at the command port
+
 class Pic {
  public:
-  static constexpr uint8_t kEndOfInterrupt = 0x20;
-
   void Raise(uint8_t line);  // an edge on interrupt line 0-15
 
   void WriteMask(bool slave, uint8_t mask) { (slave ? slave_ : master_).mask = mask; }

@@ -13,15 +13,10 @@ namespace {
 // keep their period exactly, with no rounding drift.
 constexpr uint64_t kUnitsPerSample = 10'000;
 constexpr std::array<uint64_t, 2> kTimerStepUnits{80 * 441, 320 * 441};
-constexpr std::array<uint8_t, 2> kTimerIrqEnable{0x04, 0x08};  // timer control bits
-constexpr std::array<uint8_t, 2> kTimerExpired{0x04, 0x08};    // IRQ status bits
-constexpr uint8_t kResetRun = 0x01;
-constexpr uint8_t kResetOutput = 0x02;
-constexpr uint8_t kResetIrq = 0x04;
-constexpr uint8_t kMixLineOutOff = 0x02;
-constexpr uint8_t kMixIrqLatchSelect = 0x40;
-constexpr uint8_t kAdlibTimerCommand = 4;
-constexpr uint8_t kTimerClearFlags = 0x80;
+// The two timers' bits, by timer.
+constexpr std::array<uint8_t, 2> kTimerIrqEnable{kTimer1IrqOn, kTimer2IrqOn};
+constexpr std::array<uint8_t, 2> kTimerExpired{kIrqStatusTimer1, kIrqStatusTimer2};
+constexpr std::array<uint8_t, 2> kTimerStart{kTimerStart1, kTimerStart2};
 // IRQ lines by the latch's code.
 constexpr std::array<uint8_t, 8> kIrqByLatchCode{0, 2, 5, 3, 7, 11, 12, 15};
 constexpr size_t kMixChunkFrames = 512;
@@ -196,7 +191,7 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
         return;
       }
       for (size_t i = 0; i < timers_.size(); ++i) {
-        if ((value & (1u << i)) != 0)
+        if ((value & kTimerStart[i]) != 0)
           StartTimer(i);
         else
           timers_[i].running = false;
@@ -217,7 +212,7 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
     case card_port::kDataHigh:
       // An 8-bit register takes this byte; a 16-bit one completes the word
       // begun at the low port.
-      WriteRegister(registerSelect_, MakeWord(dataLow_, value), false);
+      WriteRegister(registerSelect_, MakeWord(dataLow_, value));
       return;
     case card_port::kMemoryData:
       memory_[memoryAddress_ & (kCardMemoryBytes - 1)] = value;
@@ -229,14 +224,14 @@ void SoundCard::Out8(uint16_t offset, uint8_t value) {
 
 void SoundCard::Out16(uint16_t offset, uint16_t value) {
   if (offset == card_port::kDataLow) {
-    WriteRegister(registerSelect_, value, true);
+    WriteRegister(registerSelect_, value);
     return;
   }
   Out8(offset, LowByte(value));
   Out8(static_cast<uint16_t>(offset + 1), HighByte(value));
 }
 
-void SoundCard::WriteRegister(uint8_t index, uint16_t value, bool /*wide*/) {
+void SoundCard::WriteRegister(uint8_t index, uint16_t value) {
   const uint8_t byte = HighByte(value);  // 8-bit registers sit at the high data port
   CardVoice& voice = voices_[voiceSelect_ & 0x1Fu];
   switch (index) {
@@ -349,7 +344,7 @@ uint16_t SoundCard::ReadRegister(uint8_t index) {
     case card_reg::kReadBit | card_reg::kVolumeControl:
       return asByte(voice.volumeControl);
     case card_reg::kReadBit | card_reg::kActiveVoices:
-      return asByte(static_cast<uint8_t>(0xC0u | (activeVoices_ - 1)));
+      return asByte(ActiveVoicesCode(activeVoices_));
     case card_reg::kVoiceIrqStatus:
       return asByte(0xE0);  // no voice interrupt pending
     case card_reg::kReset:

@@ -1,8 +1,8 @@
 #pragma once
 // Our model of the wavetable card: the GF1 chip's ports and registers as the
-// intro drives them, 1 MiB of on-board sample memory, 32 voices of which the
-// active ones are mixed into 44,100 Hz stereo, the two timers and the IRQ
-// line.
+// intro drives them (card_registers.h lists them with their bits), 1 MiB of
+// on-board sample memory, 32 voices of which the active ones are mixed into
+// 44,100 Hz stereo, the two timers and the IRQ line.
 //
 // The card owns no thread and no clock. The machine tells it how far time
 // has run (RunUntil) before every port access and at every event it asked
@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/card_registers.h"
 #include "platform/card_voice.h"
 #include "platform/machine_time.h"
 
@@ -32,49 +33,6 @@ class AudioSink {
   virtual ~AudioSink() = default;
   virtual void WriteFrames(std::span<const int16_t> interleaved) = 0;
 };
-
-// Port offsets from the card's base port.
-namespace card_port {
-inline constexpr uint16_t kMixControl = 0x000;
-inline constexpr uint16_t kIrqStatus = 0x006;
-inline constexpr uint16_t kTimerControl = 0x008;
-inline constexpr uint16_t kTimerData = 0x009;
-inline constexpr uint16_t kIrqDmaControl = 0x00B;
-inline constexpr uint16_t kVoiceSelect = 0x102;
-inline constexpr uint16_t kRegisterSelect = 0x103;
-inline constexpr uint16_t kDataLow = 0x104;
-inline constexpr uint16_t kDataHigh = 0x105;
-inline constexpr uint16_t kMemoryData = 0x107;
-}  // namespace card_port
-
-// Register indices.
-namespace card_reg {
-inline constexpr uint8_t kVoiceControl = 0x00;
-inline constexpr uint8_t kFrequency = 0x01;
-inline constexpr uint8_t kLoopStartHigh = 0x02;
-inline constexpr uint8_t kLoopStartLow = 0x03;
-inline constexpr uint8_t kEndHigh = 0x04;
-inline constexpr uint8_t kEndLow = 0x05;
-inline constexpr uint8_t kRampRate = 0x06;
-inline constexpr uint8_t kRampStart = 0x07;
-inline constexpr uint8_t kRampEnd = 0x08;
-inline constexpr uint8_t kCurrentVolume = 0x09;
-inline constexpr uint8_t kPositionHigh = 0x0A;
-inline constexpr uint8_t kPositionLow = 0x0B;
-inline constexpr uint8_t kPan = 0x0C;
-inline constexpr uint8_t kVolumeControl = 0x0D;
-inline constexpr uint8_t kActiveVoices = 0x0E;
-inline constexpr uint8_t kDmaControl = 0x41;
-inline constexpr uint8_t kMemoryAddressLow = 0x43;
-inline constexpr uint8_t kMemoryAddressHigh = 0x44;
-inline constexpr uint8_t kTimerControl = 0x45;
-inline constexpr uint8_t kTimer1Count = 0x46;
-inline constexpr uint8_t kTimer2Count = 0x47;
-inline constexpr uint8_t kSamplingControl = 0x49;
-inline constexpr uint8_t kReset = 0x4C;
-inline constexpr uint8_t kReadBit = 0x80;  // voice registers read at index | 80h
-inline constexpr uint8_t kVoiceIrqStatus = 0x8F;
-}  // namespace card_reg
 
 class SoundCard {
  public:
@@ -118,7 +76,9 @@ class SoundCard {
     uint64_t nextExpiry = 0;  // in card time units (1/441 us)
   };
 
-  void WriteRegister(uint8_t index, uint16_t value, bool wide);
+  // A write through either data port: a 16-bit register takes the word, an
+  // 8-bit one its high byte, whichever port the write came through.
+  void WriteRegister(uint8_t index, uint16_t value);
   uint16_t ReadRegister(uint8_t index);
   void StartTimer(size_t which);
   uint64_t TimerPeriodUnits(size_t which) const;
@@ -133,7 +93,7 @@ class SoundCard {
   uint8_t registerSelect_ = 0;
   uint8_t dataLow_ = 0;
   uint32_t memoryAddress_ = 0;
-  uint8_t mixControl_ = 0x0B;  // line in and out off at power-on
+  uint8_t mixControl_ = kMixLineInOff | kMixLineOutOff | kMixLatchesOn;  // as at power-on
   uint8_t irqLatch_ = 0;
   uint8_t adlibIndex_ = 0;
   uint8_t timerControl_ = 0;

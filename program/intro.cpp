@@ -50,7 +50,7 @@ void Intro::Main() {
 void Intro::StartUp() {
   // Give DOS back what the program does not need; the result does not
   // matter, the allocations below succeed or fail on their own.
-  pc_.DosResizeBlock(pc_.ProgramPrefixSegment(), kOwnBlockParagraphs);
+  static_cast<void>(pc_.DosResizeBlock(pc_.ProgramPrefixSegment(), kOwnBlockParagraphs));
   // The start text has no line end: the synthesizer's spinner turns right
   // after it. The prefix's segment is kept for the environment and the
   // command tail read below.
@@ -76,7 +76,8 @@ void Intro::StartUp() {
   // The environment block's segment is the prefix's word at 2Ch.
   const std::span<uint8_t> prefix = pc_.Memory(runtime.ProgramPrefix, 256);
   const auto environmentSegment = MakeWord(prefix[kEnvironmentField], prefix[kEnvironmentField + 1]);
-  player.ReadCardSettings(pc_.Memory(environmentSegment, platform::Pc::kEnvironmentCapacity));
+  // Found or not, the settings it leaves are the ones to use.
+  static_cast<void>(player.ReadCardSettings(pc_.Memory(environmentSegment, platform::Pc::kEnvironmentCapacity)));
   const bool cardFound = player.ProbeCardPort() == 0;
   // Any command tail turns the music off.
   if (cardFound && prefix[kCommandTailLength] == 0) {

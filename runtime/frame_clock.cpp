@@ -1,16 +1,15 @@
 #include "runtime/frame_clock.h"
 
+#include "platform/pic.h"
 #include "platform/ports.h"
 #include "runtime/palette.h"
 
 namespace ironbars::runtime {
 
 namespace {
-constexpr uint8_t kTimerVector = 0x08;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary.
 constexpr uint8_t kChannel0SquareWave = 0x36;
 constexpr uint8_t kChannel0Latch = 0x00;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 }  // namespace
 
 FrameClock::FrameClock(platform::Pc& pc) : pc_(pc) {
@@ -20,8 +19,8 @@ FrameClock::FrameClock(platform::Pc& pc) : pc_(pc) {
 void FrameClock::InstallFrameClock() {
   using namespace platform::port;
   pc_.DisableInterrupts();
-  state.SavedTimerVector = pc_.ReadVector(kTimerVector);
-  pc_.WriteVector(kTimerVector, tickAddress_);
+  state.SavedTimerVector = pc_.ReadVector(platform::kTimerVector);
+  pc_.WriteVector(platform::kTimerVector, tickAddress_);
 
   WaitForRetrace(pc_);
   pc_.Out8(kPitControl, kChannel0SquareWave);
@@ -48,7 +47,7 @@ void FrameClock::InstallFrameClock() {
 
 void FrameClock::RemoveFrameClock() {
   using namespace platform::port;
-  pc_.WriteVector(kTimerVector, state.SavedTimerVector);
+  pc_.WriteVector(platform::kTimerVector, state.SavedTimerVector);
   pc_.Out8(kPitControl, kChannel0SquareWave);
   pc_.Out8(kPitCounter0, 0x00);  // count 0 means 65,536: the standard rate
   pc_.Out8(kPitCounter0, 0x00);
@@ -61,7 +60,7 @@ void FrameClock::FrameTick() {
     const PhaseHandler& handler = PhaseHandlerTable[state.TimelinePhase];
     if (handler) handler();
   }
-  pc_.Out8(platform::port::kPicMasterCommand, kEndOfInterrupt);
+  pc_.Out8(platform::port::kPicMasterCommand, platform::kEndOfInterrupt);
 }
 
 }  // namespace ironbars::runtime

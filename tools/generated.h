@@ -6,7 +6,7 @@
 
 namespace ironbars::tools {
 
-struct GeneratedText {
+struct [[nodiscard]] GeneratedText {
   bool ok = false;
   std::string output;  // the C++ source when ok, else the error "line N: ..."
 };

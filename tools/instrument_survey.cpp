@@ -1,7 +1,7 @@
 // instrument_survey OUTDIR: plays each of the song's 18 samples alone through
 // the player and the card model at a few periods, writes every rendering as
-// OUTDIR/sampleNN-pPERIOD.wav with a spectrogram beside it (when sox is on
-// the PATH), and prints what each sounds like: its pitch early and late in
+// OUTDIR/sampleNN-pPERIOD.wav with a spectrogram beside it (drawn by sox,
+// which must be on the PATH), and prints what each sounds like: its pitch early and late in
 // the note, how long it sounds at period 428 (C-2), how fast it dies away
 // and whether it loops. This is how the song's instrument roles were chosen.
 #include <spawn.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/render/song_render.h"
@@ -28,6 +30,7 @@ extern char** environ;
 namespace {
 
 using namespace ironbars;
+namespace layout = assets::module_layout;
 
 constexpr double kRate = platform::kCardSampleRate;
 constexpr std::array<uint16_t, 3> kPeriods{856, 428, 214};  // C-1, C-2, C-3
@@ -46,15 +49,13 @@ class Collect final : public platform::AudioSink {
 // only position, at speed 6 so the pattern does not come round again within
 // the rendering.
 std::vector<int16_t> RenderNote(uint8_t sample, uint16_t period) {
-  std::array<uint8_t, audio::player::kSongHeaderBytes> header = assets::SongHeader;
-  header[950] = 1;
-  std::fill(header.begin() + 952, header.begin() + 1080, 0);
-  std::vector<uint8_t> patterns(audio::player::kPatternCount * audio::player::kPatternBytes, 0);
-  patterns[0] = static_cast<uint8_t>((sample & 0xF0) | (period >> 8));
-  patterns[1] = static_cast<uint8_t>(period & 0xFF);
-  patterns[2] = static_cast<uint8_t>((sample & 0x0F) << 4);
+  std::array<uint8_t, layout::kHeaderBytes> header = assets::SongHeader;
+  header[layout::kSongLength] = 1;
+  std::fill_n(header.begin() + layout::kOrderList, layout::kOrderEntries, 0);
+  std::vector<uint8_t> patterns(layout::kPatternTableBytes, 0);
+  layout::WriteCell(patterns, 0, 0, 0, {sample, period, 0, 0});
   Collect out;
-  audio::RenderSong({std::span<const uint8_t, audio::player::kSongHeaderBytes>(header), patterns}, static_cast<uint64_t>(kSeconds * kRate), out);
+  audio::RenderSong({header, patterns}, static_cast<uint64_t>(kSeconds * kRate), out);
   return out.frames;
 }
 
@@ -122,17 +123,30 @@ std::string Describe(std::optional<double> hz) {
 }
 
 // Runs sox to draw the rendering's spectrogram; argv is passed as it is, so
-// no shell sees the file names.
-void Spectrogram(const std::filesystem::path& wav, const std::filesystem::path& png, const std::string& title) {
+// no shell sees the file names. Returns what went wrong, or "" once sox has
+// drawn the picture.
+[[nodiscard]] std::string Spectrogram(const std::filesystem::path& wav, const std::filesystem::path& png,
+                                      const std::string& title) {
   std::vector<std::string> args{"sox", wav.string(), "-n", "spectrogram", "-x", "600", "-y", "257",
                                 "-t", title, "-o", png.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) return;
+  if (const int error = posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ); error != 0) {
+    return "cannot run sox (it draws the spectrograms): " + std::string(std::strerror(error));
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "lost sox while it drew " + png.string() + ": " + std::strerror(errno);
+  }
+  if (WIFSIGNALED(status)) {
+    return "sox was killed by signal " + std::to_string(WTERMSIG(status)) + " drawing " + png.string();
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "sox failed (exit status " + std::to_string(WEXITSTATUS(status)) + ") drawing " + png.string();
+  }
+  return "";
 }
 
 }  // namespace
@@ -152,8 +166,9 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-22s %-6s %-30s %-30s %9s %9s %s\n", "sample", "name", "loops", "pitch early (C-2)",
               "pitch late (C-2)", "length", "decay", "pitch at C-1 / C-3");
   for (uint8_t s = 1; s <= kSamples; ++s) {
-    const char* name = reinterpret_cast<const char*>(&assets::SongHeader[20 + (s - 1u) * 30u]);
-    const std::string label(name, ::strnlen(name, 22));
+    const char* name =
+        reinterpret_cast<const char*>(&assets::SongHeader[layout::SampleRecordAt(s) + layout::sample_record::kName]);
+    const std::string label(name, ::strnlen(name, layout::sample_record::kNameBytes));
     std::array<std::string, kPeriods.size()> early;
     double lengthMs = 0, decayDb = 0;
     std::string late;
@@ -167,12 +182,14 @@ int main(int argc, char** argv) {
         wav.WriteFrames(stereo);
         error = wav.Finish();
       }
+      if (error.empty()) {
+        error = Spectrogram(dir / (std::string(base) + ".wav"), dir / (std::string(base) + ".png"),
+                            "sample " + std::to_string(s) + " " + label + ", period " + std::to_string(kPeriods[p]));
+      }
       if (!error.empty()) {
         std::cerr << "instrument_survey: " << error << "\n";
         return 1;
       }
-      Spectrogram(dir / (std::string(base) + ".wav"), dir / (std::string(base) + ".png"),
-                  "sample " + std::to_string(s) + " " + label + ", period " + std::to_string(kPeriods[p]));
 
       const std::vector<double> x = Mono(stereo);
       const double peak = std::max(1e-9, *std::max_element(x.begin(), x.end(), [](double a, double b) {

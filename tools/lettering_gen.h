@@ -21,7 +21,7 @@ inline constexpr size_t kLetteringBytes = kLetteringColumns * kLetteringRowsUsed
 
 using LetteringPicture = std::array<uint8_t, kLetteringBytes>;
 
-struct DrawnLettering {
+struct [[nodiscard]] DrawnLettering {
   std::optional<LetteringPicture> picture;
   std::string error;  // "line N: ..." when the description was refused
 };
@@ -37,7 +37,7 @@ GeneratedText MakeLetteringSource(std::string_view description);
 inline constexpr size_t kLogoColumns = 320;
 inline constexpr size_t kLogoRows = 38;
 using LogoImage = std::array<uint8_t, kLogoColumns * kLogoRows>;
-struct DrawnLogo {
+struct [[nodiscard]] DrawnLogo {
   std::optional<LogoImage> picture;
   std::string error;
 };

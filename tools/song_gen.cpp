@@ -1,10 +1,13 @@
 #include "tools/song_gen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
 namespace ironbars::tools {
+
+namespace layout = assets::module_layout;
 
 namespace {
 
@@ -36,19 +39,12 @@ constexpr std::array<SampleRecord, 18> kSamples{{{3962, 64, 0, 2},
                                                  {8000, 16, 0, 2}}};
 constexpr std::array<uint8_t, 30> kOrderList{0,  5,  0,  1,  2,  6,  2,  7,  8,  8,  4,  4,  3,  10, 9,
                                              11, 12, 13, 14, 15, 16, 16, 17, 17, 18, 18, 22, 19, 20, 21};
-constexpr size_t kTitleSize = 20;
-constexpr size_t kNameSize = 22;
 
 // Octave 1 of the Amiga periods at finetune 0; octave 0 doubles them, 2-4
 // halve them.
 constexpr std::array<uint16_t, 12> kOctaveOne{856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
 constexpr std::array<std::string_view, 12> kNoteNames{"C-", "C#", "D-", "D#", "E-", "F-",
                                                       "F#", "G-", "G#", "A-", "A#", "B-"};
-
-void PutLittle16(std::array<uint8_t, kSongHeaderSize>& h, size_t at, uint16_t v) {
-  h[at] = static_cast<uint8_t>(v & 0xFF);
-  h[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::optional<std::string> Quoted(std::istringstream& words) {
   std::string rest;
@@ -103,8 +99,8 @@ constexpr double kReferencePeriod = 428.0;
 
 ParsedSong ParseSong(std::string_view listing) {
   ParsedSong song;
-  song.patterns.assign(kSongPatterns * kSongPatternSize, 0);
-  std::array<uint8_t, kSongHeaderSize> header{};
+  song.patterns.assign(layout::kPatternTableBytes, 0);
+  std::array<uint8_t, layout::kHeaderBytes> header{};
   const auto fail = [](size_t line, const std::string& what) {
     ParsedSong failed;
     failed.error = "line " + std::to_string(line) + ": " + what;
@@ -116,15 +112,16 @@ ParsedSong ParseSong(std::string_view listing) {
   size_t number = 0;
   std::optional<size_t> pattern;
   size_t rows = 0;  // rows listed so far in the current pattern
-  std::array<bool, kSongPatterns> seen{};
+  std::array<bool, layout::kSongPatterns> seen{};
   // What each tuned sample sounds at period 428, in note numbers with cents.
   std::array<std::optional<double>, 32> pitch{};
   // The sample last named in each channel of the current pattern.
-  std::array<unsigned, 4> channelSample{};
+  std::array<unsigned, layout::kChannels> channelSample{};
   bool titled = false;
   const auto patternEnd = [&]() -> std::optional<std::string> {
-    if (pattern && rows != 64) {
-      return "pattern " + std::to_string(*pattern) + " has " + std::to_string(rows) + " rows, not 64";
+    if (pattern && rows != layout::kRowsPerPattern) {
+      return "pattern " + std::to_string(*pattern) + " has " + std::to_string(rows) + " rows, not " +
+             std::to_string(layout::kRowsPerPattern);
     }
     return std::nullopt;
   };
@@ -136,8 +133,8 @@ ParsedSong ParseSong(std::string_view listing) {
     words >> first;
     if (first == "title") {
       const auto text = Quoted(words);
-      if (!text || text->size() > kTitleSize) return fail(number, "title \"TEXT\" of at most 20 characters");
-      for (size_t i = 0; i < text->size(); ++i) header[i] = static_cast<uint8_t>((*text)[i]);
+      if (!text || text->size() > layout::kTitleBytes) return fail(number, "title \"TEXT\" of at most 20 characters");
+      for (size_t i = 0; i < text->size(); ++i) header[layout::kTitle + i] = static_cast<uint8_t>((*text)[i]);
       titled = true;
     } else if (first == "sample") {
       size_t index = 0;
@@ -146,8 +143,10 @@ ParsedSong ParseSong(std::string_view listing) {
       if (!ParseNumber(which, index) || index < 1 || index > kSamples.size())
         return fail(number, "sample N \"NAME\" with N from 1 to 18");
       const auto name = Quoted(words);
-      if (!name || name->size() > kNameSize) return fail(number, "a sample name is at most 22 characters");
-      const size_t at = 20 + (index - 1) * 30;
+      if (!name || name->size() > layout::sample_record::kNameBytes) {
+        return fail(number, "a sample name is at most 22 characters");
+      }
+      const size_t at = layout::SampleRecordAt(index) + layout::sample_record::kName;
       for (size_t i = 0; i < name->size(); ++i) header[at + i] = static_cast<uint8_t>((*name)[i]);
     } else if (first == "pitch") {
       // pitch N NOTE CENTS: sample N at C-2 sounds NOTE plus CENTS.
@@ -167,7 +166,9 @@ ParsedSong ParseSong(std::string_view listing) {
       size_t index = 0;
       std::string which;
       words >> which;
-      if (!ParseNumber(which, index) || index >= kSongPatterns) return fail(number, "pattern N with N from 0 to 22");
+      if (!ParseNumber(which, index) || index >= layout::kSongPatterns) {
+        return fail(number, "pattern N with N from 0 to 22");
+      }
       if (seen[index]) return fail(number, "pattern " + which + " is listed twice");
       seen[index] = true;
       pattern = index;
@@ -177,7 +178,9 @@ ParsedSong ParseSong(std::string_view listing) {
       // A row: "RR | cell | cell | cell | cell", a cell "NOTE SS EEE".
       if (!pattern) return fail(number, "a row before the first pattern line");
       size_t row = 0;
-      if (!ParseNumber(first, row) || row > 63) return fail(number, "a row starts with its number 0-63");
+      if (!ParseNumber(first, row) || row >= layout::kRowsPerPattern) {
+        return fail(number, "a row starts with its number 0-63");
+      }
       if (row != rows) {
         return fail(number, "row " + first + " where row " + std::to_string(rows) + " comes: every pattern lists " +
                                 "its 64 rows in order");
@@ -191,8 +194,8 @@ ParsedSong ParseSong(std::string_view listing) {
       std::getline(parts, part, '|');  // before the first bar
       if (part.find_first_not_of(' ') != std::string::npos) return fail(number, "cells are separated by '|'");
       while (std::getline(parts, part, '|')) cells.push_back(part);
-      if (cells.size() != 4) return fail(number, "a row has four cells");
-      for (size_t c = 0; c < 4; ++c) {
+      if (cells.size() != layout::kChannels) return fail(number, "a row has four cells");
+      for (size_t c = 0; c < layout::kChannels; ++c) {
         std::istringstream fields(cells[c]);
         std::string note, sample, effect, extra;
         if (!(fields >> note >> sample >> effect) || (fields >> extra))
@@ -227,35 +230,31 @@ ParsedSong ParseSong(std::string_view listing) {
         unsigned command = 0;
         if (effect != "..." && (effect.size() != 3 || !ParseNumber(effect, command, 16)))
           return fail(number, "'" + effect + "' is not an effect of three hex digits or ...");
-        const size_t at = *pattern * kSongPatternSize + row * 16 + c * 4;
-        song.patterns[at] = static_cast<uint8_t>((sampleNumber & 0xF0u) | (period >> 8));
-        song.patterns[at + 1] = static_cast<uint8_t>(period & 0xFF);
-        song.patterns[at + 2] = static_cast<uint8_t>((sampleNumber & 0x0Fu) << 4 | (command >> 8));
-        song.patterns[at + 3] = static_cast<uint8_t>(command & 0xFF);
+        layout::WriteCell(song.patterns, *pattern, row, c,
+                          {static_cast<uint8_t>(sampleNumber), period, static_cast<uint8_t>(command >> 8),
+                           static_cast<uint8_t>(command & 0xFF)});
       }
     }
   }
   if (const auto error = patternEnd()) return fail(number, *error);
   if (!titled) return fail(number, "the song has no title line");
-  for (size_t p = 0; p < kSongPatterns; ++p) {
+  for (size_t p = 0; p < layout::kSongPatterns; ++p) {
     if (!seen[p]) return fail(number, "pattern " + std::to_string(p) + " is missing");
   }
 
+  namespace record = layout::sample_record;
   for (size_t i = 0; i < kSamples.size(); ++i) {
-    const size_t at = 20 + i * 30;
-    PutLittle16(header, at + 22, kSamples[i].length);
-    header[at + 24] = 0;  // finetune
-    header[at + 25] = kSamples[i].volume;
-    PutLittle16(header, at + 26, kSamples[i].loopStart);
-    PutLittle16(header, at + 28, kSamples[i].loopLength);
+    const size_t at = layout::SampleRecordAt(i + 1);
+    layout::WriteLittle16(header, at + record::kLength, kSamples[i].length);
+    header[at + record::kFinetune] = 0;
+    header[at + record::kVolume] = kSamples[i].volume;
+    layout::WriteLittle16(header, at + record::kLoopStart, kSamples[i].loopStart);
+    layout::WriteLittle16(header, at + record::kLoopLength, kSamples[i].loopLength);
   }
-  header[950] = static_cast<uint8_t>(kOrderList.size());
-  header[951] = 0;
-  for (size_t i = 0; i < kOrderList.size(); ++i) header[952 + i] = kOrderList[i];
-  header[1080] = 'M';
-  header[1081] = '.';
-  header[1082] = 'K';
-  header[1083] = '.';
+  header[layout::kSongLength] = static_cast<uint8_t>(kOrderList.size());
+  header[layout::kRestartPosition] = 0;
+  std::copy(kOrderList.begin(), kOrderList.end(), header.begin() + layout::kOrderList);
+  std::copy(layout::kSignatureText.begin(), layout::kSignatureText.end(), header.begin() + layout::kSignature);
   song.header = header;
   return song;
 }
@@ -274,9 +273,11 @@ GeneratedText MakeSongSource(std::string_view listing) {
       "// Generated by tools/make_asset (song) from assets/song.txt: edit that\n"
       "// file and run `cmake --build build --target regenerate-assets`.\n"
       "// clang-format off\n"
-      "inline constexpr std::array<uint8_t, 1084> kSongHeaderBytes{{\n";
+      "inline constexpr std::array<uint8_t, " +
+      std::to_string(layout::kHeaderBytes) + "> kSongHeaderBytes{{\n";
   bytes(out, song.header->data(), song.header->size());
-  out += "}};\ninline constexpr std::array<uint8_t, 23552> kSongPatternBytes{{\n";
+  out += "}};\ninline constexpr std::array<uint8_t, " + std::to_string(layout::kPatternTableBytes) +
+         "> kSongPatternBytes{{\n";
   bytes(out, song.patterns.data(), song.patterns.size());
   out += "}};\n// clang-format on\n";
   return {true, out};

@@ -10,17 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "tools/generated.h"
 
 namespace ironbars::tools {
 
-inline constexpr size_t kSongHeaderSize = 1084;
-inline constexpr size_t kSongPatterns = 23;
-inline constexpr size_t kSongPatternSize = 1024;
-
-struct ParsedSong {
-  std::optional<std::array<uint8_t, kSongHeaderSize>> header;
-  std::vector<uint8_t> patterns;  // kSongPatterns * kSongPatternSize
+struct [[nodiscard]] ParsedSong {
+  std::optional<std::array<uint8_t, assets::module_layout::kHeaderBytes>> header;
+  std::vector<uint8_t> patterns;  // assets::module_layout::kPatternTableBytes
   std::string error;              // "line N: ..." when refused
 };
 
@@ -31,6 +28,6 @@ GeneratedText MakeSongSource(std::string_view listing);
 
 // The Amiga period of a note name such as "C-2" or "F#1" (octaves 0-4), or
 // nothing for anything else.
-std::optional<uint16_t> NotePeriod(std::string_view note);
+[[nodiscard]] std::optional<uint16_t> NotePeriod(std::string_view note);
 
 }  // namespace ironbars::tools

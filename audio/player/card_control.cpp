@@ -14,19 +14,15 @@ using namespace platform;
 namespace {
 constexpr size_t kSettingsLength = 20;
 constexpr std::string_view kVariable = "ULTRASND=";
-constexpr uint8_t kMixLatchesIrqSelect = 0x4B;
-constexpr uint8_t kMixLatchesOn = 0x0B;
-constexpr uint8_t kMixLineOutOn = 0x09;
+// Mix control: both lines off and the latches on, first with the IRQ latch
+// selected (4Bh), then without (0Bh); at the end line out on (09h).
+constexpr uint8_t kMixQuietLatchIrq = kMixIrqLatchSelect | kMixLatchesOn | kMixLineOutOff | kMixLineInOff;
+constexpr uint8_t kMixQuiet = kMixLatchesOn | kMixLineOutOff | kMixLineInOff;
+constexpr uint8_t kMixLineOutOn = kMixLatchesOn | kMixLineInOff;
 constexpr uint8_t kResetHold = 0x00;
-constexpr uint8_t kResetRun = 0x01;
-constexpr uint8_t kResetRunWithOutputAndIrq = 0x07;
-constexpr uint8_t kFourteenVoices = 0xCD;
-constexpr uint8_t kTimer1IrqOn = 0x04;
-constexpr uint8_t kTimerCommandRegister = 4;
-constexpr uint8_t kClearTimerFlags = 0x80;
+constexpr uint8_t kResetRunWithOutputAndIrq = kResetRun | kResetOutput | kResetIrq;
+constexpr size_t kPlayedVoices = 14;  // the card's fewest: output at 44,100 Hz
 constexpr uint8_t kAllLinesEnabled = 0x00;
-constexpr uint8_t kStopVoice = 0x02;
-constexpr uint8_t kStopRamp = 0x02;
 }  // namespace
 
 std::string FormatCardWrite(const CardWrite& write) {
@@ -39,7 +35,8 @@ std::string FormatCardWrite(const CardWrite& write) {
 
 Player::Player(platform::Pc& pc, uint16_t& cardPort, SongView song) : pc_(pc), cardPort_(cardPort), song_(song) {
   tickHandler_ = pc_.RegisterHandler([this] { TickInterrupt(); });
-  state.songLength = std::min<uint16_t>(song_.header[950], 128);
+  namespace layout = assets::module_layout;
+  state.songLength = std::min<uint16_t>(song_.header[layout::kSongLength], layout::kOrderEntries);
 }
 
 void Player::SelectVoice(uint8_t voice) {
@@ -77,7 +74,7 @@ void Player::CardDelay() {
 }
 
 void Player::TimerCommand(uint8_t value) {
-  pc_.Out8(Port(card_port::kTimerControl), kTimerCommandRegister);
+  pc_.Out8(Port(card_port::kTimerControl), kAdlibTimerCommand);
   pc_.Out8(Port(card_port::kTimerData), value);
 }
 
@@ -132,16 +129,16 @@ uint16_t Player::ProbeCardPort() {
 }
 
 void Player::ResetCard() {
-  pc_.Out8(Port(card_port::kMixControl), kMixLatchesIrqSelect);
+  pc_.Out8(Port(card_port::kMixControl), kMixQuietLatchIrq);
   pc_.Out8(Port(card_port::kIrqDmaControl), IrqLatchTable[settings.CardIrq & 0x0Fu]);
-  pc_.Out8(Port(card_port::kMixControl), kMixLatchesOn);
+  pc_.Out8(Port(card_port::kMixControl), kMixQuiet);
   Write8(card_reg::kReset, kResetHold);
   for (int i = 0; i < 5; ++i) CardDelay();
   Write8(card_reg::kReset, kResetRun);
   Write8(card_reg::kDmaControl, 0);
   Write8(card_reg::kTimerControl, 0);
   Write8(card_reg::kSamplingControl, 0);
-  Write8(card_reg::kActiveVoices, kFourteenVoices);
+  Write8(card_reg::kActiveVoices, ActiveVoicesCode(kPlayedVoices));
   // Clear anything pending.
   pc_.In8(Port(card_port::kIrqStatus));
   Read8(card_reg::kDmaControl);
@@ -149,8 +146,8 @@ void Player::ResetCard() {
   Read8(card_reg::kVoiceIrqStatus);
   for (uint8_t voice = 0; voice < kCardVoiceCount; ++voice) {
     SelectVoice(voice);
-    Write8(card_reg::kVoiceControl, kStopVoice);
-    Write8(card_reg::kVolumeControl, kStopRamp);
+    Write8(card_reg::kVoiceControl, kVoiceStop);
+    Write8(card_reg::kVolumeControl, kRampStop);
     Write16(card_reg::kFrequency, 0);
     Write16(card_reg::kLoopStartHigh, 0);
     Write16(card_reg::kLoopStartLow, 0);
@@ -197,12 +194,12 @@ void Player::StartPlayback() {
   Write8(card_reg::kTimerControl, 0);
   Write8(card_reg::kTimer1Count, 6);
   Write8(card_reg::kTimerControl, kTimer1IrqOn);
-  TimerCommand(1);  // the first tick comes (256 - 6) x 80 us = 20 ms later
+  TimerCommand(kTimerStart1);  // the first tick comes (256 - 6) x 80 us = 20 ms later
 }
 
 void Player::StopPlayback() {
   // The timer command register is still selected from the last tick.
-  pc_.Out8(Port(card_port::kTimerData), kClearTimerFlags);
+  pc_.Out8(Port(card_port::kTimerData), kTimerClearFlags);
   Write8(card_reg::kTimerControl, 0);
   pc_.DisableInterrupts();
   pc_.DosSetVector(LowByte(settings.CardVector), savedCardVector_);

@@ -1,5 +1,7 @@
 // The effect commands: what each effect does on the row tick and on the
 // later ticks of its row.
+#include "audio/player/effects.h"
+
 #include <algorithm>
 
 #include "audio/player/player.h"
@@ -18,13 +20,13 @@ constexpr uint8_t kTempoFloor = 48;  // F below this sets the speed, from it the
 uint16_t Scaled(uint16_t period, uint32_t factor) { return static_cast<uint16_t>((uint64_t{period} * factor) >> 16); }
 }  // namespace
 
-void Player::RowTickEffect(uint8_t c) {
+void Player::RowTickEffect(uint8_t c, RowFlags& row) {
   ChannelState& ch = channels[c];
   const uint8_t xx = ch.parameter;
   const uint8_t x = xx >> 4;
   const uint8_t y = xx & 0x0F;
   switch (ch.effect) {
-    case 0x0:
+    case Effect::kArpeggio:
       if (xx == 0) {
         ch.arpeggioOn = false;
         return;
@@ -34,44 +36,44 @@ void Player::RowTickEffect(uint8_t c) {
       ch.arpeggioFactors = {0x10000, ArpeggioTable[x], ArpeggioTable[y]};
       ch.arpeggioOn = true;
       return;
-    case 0x3:
+    case Effect::kTonePortamento:
       if (xx != 0) ch.effectLimit = xx;
       if (state.cellPeriod != 0) ch.portamentoTarget = state.cellPeriod;
       return;
-    case 0x4:
+    case Effect::kVibrato:
       if (x != 0) ch.vibratoSpeed = x;
       if (y != 0) ch.vibratoDepth = y;
       return;
-    case 0x5:
+    case Effect::kTonePortamentoVolumeSlide:
       if (state.cellPeriod != 0) ch.portamentoTarget = state.cellPeriod;
       return;
-    case 0x9: {
+    case Effect::kSampleOffset: {
       uint8_t offset = xx;
       if (offset == 0) offset = ch.offsetMemory;
       ch.offsetMemory = offset;
       state.sampleOffset = static_cast<uint16_t>(2 * offset);  // xx * 256 bytes
       return;
     }
-    case 0xB:
+    case Effect::kPositionJump:
       state.jumpGiven = true;
       state.targetOrder = xx;
       if (!state.breakPending) state.breakRow = 0;
       state.breakPending = true;
       return;
-    case 0xC:
+    case Effect::kSetVolume:
       // Not limited here; the volume lookup keeps it to 64.
       ch.volume = xx;
-      state.setVolume = true;
+      row.setVolume = true;
       return;
-    case 0xD:
+    case Effect::kPatternBreak:
       state.breakPending = true;
       state.breakRow = xx;
       if (!state.jumpGiven) state.targetOrder = LowByte(state.orderPosition + 1u);
       return;
-    case 0xE:
-      RowTickExtended(c, x, y);
+    case Effect::kExtended:
+      RowTickExtended(c, x, y, row);
       return;
-    case 0xF:
+    case Effect::kSetSpeed:
       if (xx < kTempoFloor) {
         state.speed = xx;
       } else {
@@ -79,22 +81,24 @@ void Player::RowTickEffect(uint8_t c) {
       }
       return;
     default:
-      return;  // 1, 2, 6, 7, 8 and A act on the later ticks only
+      // The portamentos up and down, vibrato with a volume slide and the
+      // volume slide act on the later ticks only; tremolo and 8 on none.
+      return;
   }
 }
 
-void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y) {
+void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y, RowFlags& row) {
   ChannelState& ch = channels[c];
-  switch (x) {
-    case 0x1:
+  switch (static_cast<ExtendedEffect>(x)) {
+    case ExtendedEffect::kFinePortamentoUp:
       ch.period = static_cast<uint16_t>(std::max<int32_t>(ch.period - y, kPortamentoHighest));
-      state.setFrequency = true;
+      row.setFrequency = true;
       return;
-    case 0x2:
+    case ExtendedEffect::kFinePortamentoDown:
       ch.period = static_cast<uint16_t>(std::min<int32_t>(ch.period + y, kPortamentoLowest));
-      state.setFrequency = true;
+      row.setFrequency = true;
       return;
-    case 0x6:
+    case ExtendedEffect::kPatternLoop:
       if (y == 0) {
         state.loopStartRow = LowByte(state.row);
       } else if (!state.loopActive) {
@@ -104,25 +108,25 @@ void Player::RowTickExtended(uint8_t c, uint8_t x, uint8_t y) {
         state.loopActive = true;
       }
       return;
-    case 0x9:
-    case 0xC:
+    case ExtendedEffect::kRetrigger:
+    case ExtendedEffect::kNoteCut:
       ch.effectLimit = y;
       ch.effectCounter = 0;
       return;
-    case 0xA:
+    case ExtendedEffect::kFineVolumeUp:
       ch.volume = static_cast<uint8_t>(std::min<int32_t>(ch.volume + y, kFullVolume));
-      state.setVolume = true;
+      row.setVolume = true;
       return;
-    case 0xB:
+    case ExtendedEffect::kFineVolumeDown:
       ch.volume = static_cast<uint8_t>(std::max<int32_t>(ch.volume - y, 0));
-      state.setVolume = true;
+      row.setVolume = true;
       return;
-    case 0xD:
-      state.trigger = false;
+    case ExtendedEffect::kNoteDelay:
+      row.trigger = false;
       ch.effectLimit = y;
       ch.effectCounter = 0;
       return;
-    case 0xE:
+    case ExtendedEffect::kPatternDelay:
       if (!state.delayActive) {
         state.delayActive = true;
         state.delayFirstPass = true;
@@ -172,37 +176,37 @@ void Player::LaterTickEffect(uint8_t c) {
   ChannelState& ch = channels[c];
   const uint8_t xx = ch.parameter;
   switch (ch.effect) {
-    case 0x0:
+    case Effect::kArpeggio:
       if (!ch.arpeggioOn) return;
       ch.effectCounter = ch.effectCounter >= 2 ? 0 : static_cast<uint8_t>(ch.effectCounter + 1);
       SetVoicePeriod(c, Scaled(ch.period, ch.arpeggioFactors[ch.effectCounter]));
       return;
-    case 0x1:
+    case Effect::kPortamentoUp:
       ch.period = static_cast<uint16_t>(std::max<int32_t>(ch.period - xx, kPortamentoHighest));
       SetVoicePeriod(c, ch.period);
       return;
-    case 0x2:
+    case Effect::kPortamentoDown:
       ch.period = static_cast<uint16_t>(std::min<int32_t>(ch.period + xx, kPortamentoLowest));
       SetVoicePeriod(c, ch.period);
       return;
-    case 0x3:
+    case Effect::kTonePortamento:
       TonePortamentoStep(c);
       return;
-    case 0x4:
+    case Effect::kVibrato:
       VibratoStep(c);
       return;
-    case 0x5:
+    case Effect::kTonePortamentoVolumeSlide:
       TonePortamentoStep(c);
       VolumeSlideStep(c, xx);
       return;
-    case 0x6:
+    case Effect::kVibratoVolumeSlide:
       VibratoStep(c);
       VolumeSlideStep(c, xx);
       return;
-    case 0xA:
+    case Effect::kVolumeSlide:
       VolumeSlideStep(c, xx);
       return;
-    case 0xE:
+    case Effect::kExtended:
       LaterTickExtended(c, xx >> 4, xx & 0x0F);
       return;
     default:
@@ -212,19 +216,19 @@ void Player::LaterTickEffect(uint8_t c) {
 
 void Player::LaterTickExtended(uint8_t c, uint8_t x, uint8_t y) {
   ChannelState& ch = channels[c];
-  switch (x) {
-    case 0x9:
+  switch (static_cast<ExtendedEffect>(x)) {
+    case ExtendedEffect::kRetrigger:
       ch.effectCounter = WrapAdd<uint8_t>(ch.effectCounter, 1);
       if (ch.effectCounter >= y) {
         ch.effectCounter = 0;
         if (ch.sample != 0) TriggerNote(c, static_cast<uint8_t>(ch.sample - 1), ch.volume, ch.period);
       }
       return;
-    case 0xC:
+    case ExtendedEffect::kNoteCut:
       ch.effectCounter = WrapAdd<uint8_t>(ch.effectCounter, 1);
       if (ch.effectCounter == y) SetVoiceVolume(c, 0);
       return;
-    case 0xD:
+    case ExtendedEffect::kNoteDelay:
       ch.effectCounter = WrapAdd<uint8_t>(ch.effectCounter, 1);
       if (ch.effectCounter == y && ch.sample != 0) {
         TriggerNote(c, static_cast<uint8_t>(ch.sample - 1), ch.volume, ch.period);

@@ -10,20 +10,18 @@
 #include <span>
 #include <string>
 
+#include "assets/module_layout.h"
+#include "audio/player/effects.h"
 #include "audio/player/player_tables.h"
 #include "platform/pc.h"
 
 namespace ironbars::audio::player {
 
-inline constexpr size_t kSongHeaderBytes = 1084;
-inline constexpr size_t kPatternBytes = 1024;
-inline constexpr size_t kPatternCount = 23;
-
-// The module as the player reads it: the header (order list, finetunes) and
-// the patterns back to back.
+// The module as the player reads it (assets/module_layout.h): the header
+// (song length, order list, finetunes) and the patterns back to back.
 struct SongView {
-  std::span<const uint8_t, kSongHeaderBytes> header;
-  std::span<const uint8_t> patterns;  // kPatternCount * kPatternBytes
+  std::span<const uint8_t, assets::module_layout::kHeaderBytes> header;
+  std::span<const uint8_t> patterns;  // assets::module_layout::kPatternTableBytes
 };
 
 struct PlayerState {
@@ -38,14 +36,11 @@ struct PlayerState {
   // The cell being handled.
   uint8_t cellSample = 0;
   uint16_t cellPeriod = 0;
-  uint8_t cellEffect = 0;
+  Effect cellEffect = Effect::kArpeggio;
   uint8_t cellParameter = 0;
-  // Row flags, cleared for each cell.
-  bool trigger = false;
-  bool setVolume = false;
-  bool setFrequency = false;
-  bool noSample = false;
-  uint16_t sampleOffset = 0;  // twice the sample-offset parameter
+  // Twice the sample-offset parameter: cleared for each cell, and read by
+  // the notes a later tick starts too.
+  uint16_t sampleOffset = 0;
   bool breakPending = false;
   bool jumpGiven = false;
   uint8_t targetOrder = 0;
@@ -63,11 +58,21 @@ struct PlayerState {
   uint8_t loopCounter = 0;
 };
 
+// What one cell and its row-tick effect ask of the channel's voice on the
+// row tick. HandleCell owns them: fresh for each cell, set by the cell and
+// then by its effect, read once both have had their say.
+struct RowFlags {
+  bool trigger = false;
+  bool setVolume = false;
+  bool setFrequency = false;
+  bool noSample = false;
+};
+
 struct ChannelState {
   uint8_t sample = 0;  // 1-31; 0 before the first
   uint8_t volume = 0;
   uint16_t period = 0;
-  uint8_t effect = 0;
+  Effect effect = Effect::kArpeggio;
   uint8_t parameter = 0;
   uint16_t portamentoTarget = 0;
   uint8_t vibratoPosition = 0;
@@ -108,9 +113,10 @@ class Player {
  public:
   Player(platform::Pc& pc, uint16_t& cardPort, SongView song);
 
-  bool ReadCardSettings(std::span<const uint8_t> environment);
+  // Whether the environment holds ULTRASND; without it the defaults stay.
+  [[nodiscard]] bool ReadCardSettings(std::span<const uint8_t> environment);
   // 0 and the port when a card answers, 0xFFFF otherwise.
-  uint16_t ProbeCardPort();
+  [[nodiscard]] uint16_t ProbeCardPort();
   uint16_t InitPlayer();
   void StartPlayback();
   void StopPlayback();
@@ -132,10 +138,6 @@ class Player {
   CardSettings settings;
   uint32_t interruptCalls = 0;
 
-  // Effects, by the tables the tick engine calls them through.
-  void RowTickEffect(uint8_t channel);
-  void LaterTickEffect(uint8_t channel);
-
  private:
   // Port helpers.
   void SelectVoice(uint8_t voice);
@@ -149,6 +151,9 @@ class Player {
   void RowTick();
   void LaterTick();
   void HandleCell(uint8_t channel);
+  // Effects, on the row tick and on the later ticks of the row.
+  void RowTickEffect(uint8_t channel, RowFlags& row);
+  void LaterTickEffect(uint8_t channel);
   void EndOfRow();
   uint8_t SampleFinetune(uint8_t sample) const;
 
@@ -156,7 +161,7 @@ class Player {
   void TonePortamentoStep(uint8_t channel);
   void VibratoStep(uint8_t channel);
   void VolumeSlideStep(uint8_t channel, uint8_t parameter);
-  void RowTickExtended(uint8_t channel, uint8_t x, uint8_t y);
+  void RowTickExtended(uint8_t channel, uint8_t x, uint8_t y, RowFlags& row);
   void LaterTickExtended(uint8_t channel, uint8_t x, uint8_t y);
 
   platform::Pc& pc_;

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/module_layout.h"
 #include "assets/sine_table.h"
+#include "platform/card_registers.h"
 
 namespace ironbars::audio::player {
 
@@ -137,7 +139,7 @@ struct SampleLayout {
   uint8_t volume;
 };
 
-inline constexpr size_t kSampleSlots = 31;
+inline constexpr size_t kSampleSlots = assets::module_layout::kSampleRecordCount;
 
 namespace detail {
 constexpr std::array<SampleLayout, kSampleSlots> MakeSampleLayouts() {
@@ -196,7 +198,7 @@ constexpr std::array<uint8_t, kSampleSlots> Column() {
 }
 constexpr std::array<uint8_t, kSampleSlots> MakeLoopTable() {
   std::array<uint8_t, kSampleSlots> table{};
-  for (size_t i = 0; i < kSampleSlots; ++i) table[i] = SampleLayouts[i].looped ? 8 : 0;
+  for (size_t i = 0; i < kSampleSlots; ++i) table[i] = SampleLayouts[i].looped ? platform::kVoiceLoop : 0;
   return table;
 }
 }  // namespace detail

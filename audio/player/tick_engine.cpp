@@ -3,20 +3,18 @@
 // between it runs the continuous effects.
 #include "audio/player/player.h"
 #include "platform/bits.h"
+#include "platform/pic.h"
 #include "platform/ports.h"
 #include "platform/sound_card.h"
 
 namespace ironbars::audio::player {
 
 using namespace platform;
+namespace layout = assets::module_layout;
 
 namespace {
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kTimerFlags = 0x0C;  // IRQ status: timer 1 and timer 2 expired
+constexpr uint8_t kTimerFlags = kIrqStatusTimer1 | kIrqStatusTimer2;
 constexpr uint16_t kHighestPeriod = 1712;
-constexpr uint8_t kRowsPerPattern = 64;
-constexpr size_t kOrderListOffset = 952;
-constexpr uint8_t kClearTimerFlags = 0x80;
 }  // namespace
 
 void Player::TickInterrupt() {
@@ -39,11 +37,11 @@ void Player::TickInterrupt() {
   // Reload and restart the timer from TickTimer: a tempo change takes
   // effect from the next tick.
   const bool timer2 = state.tickTimer.timer == 2;
-  pc_.Out8(Port(card_port::kTimerData), kClearTimerFlags);
+  pc_.Out8(Port(card_port::kTimerData), kTimerClearFlags);
   Write8(card_reg::kTimerControl, 0);
   Write8(timer2 ? card_reg::kTimer2Count : card_reg::kTimer1Count, state.tickTimer.count);
-  Write8(card_reg::kTimerControl, timer2 ? 0x08 : 0x04);
-  TimerCommand(timer2 ? 2 : 1);
+  Write8(card_reg::kTimerControl, timer2 ? kTimer2IrqOn : kTimer1IrqOn);
+  TimerCommand(timer2 ? kTimerStart2 : kTimerStart1);
 
   state.tick = WrapAdd<uint16_t>(state.tick, 1);
   // Signed: a speed of 0 makes every tick a row tick, as 1 does.
@@ -60,39 +58,37 @@ void Player::LaterTick() {
 
 uint8_t Player::SampleFinetune(uint8_t sample) const {
   if (sample == 0 || sample > kSampleSlots) return 0;
-  return song_.header[20 + (sample - 1) * 30u + 24] & 0x0Fu;
+  return song_.header[layout::SampleRecordAt(sample) + layout::sample_record::kFinetune] & 0x0Fu;
 }
 
 void Player::RowTick() {
   state.tick = 0;
-  if (state.row >= kRowsPerPattern) {
+  if (state.row >= layout::kRowsPerPattern) {
     state.row = 0;
     ++state.orderPosition;
     if (state.orderPosition >= state.songLength) state.orderPosition = 0;
   }
-  state.pattern = song_.header[kOrderListOffset + (state.orderPosition & 0x7Fu)];
+  state.pattern = song_.header[layout::kOrderList + (state.orderPosition & (layout::kOrderEntries - 1))];
   state.breakPending = false;
   state.jumpGiven = false;
   // A row held by a pattern delay is decoded again on each pass, every
   // channel its own cell, but starts notes only on its first pass: from the
   // first held pass on no channel triggers, whichever channel holds the delay.
   if (state.delayActive) state.delayFirstPass = false;
-  for (uint8_t c = 0; c < state.channelCount && c < 4; ++c) HandleCell(c);
+  for (uint8_t c = 0; c < state.channelCount && c < layout::kChannels; ++c) HandleCell(c);
   EndOfRow();
 }
 
 void Player::HandleCell(uint8_t c) {
   ChannelState& ch = channels[c];
   // An order entry that names no pattern of the song plays as empty rows.
-  std::array<uint8_t, 4> cell{};
-  const size_t at = state.pattern * kPatternBytes + state.row * 16u + c * 4u;
-  if (state.pattern < kPatternCount && at + 4 <= song_.patterns.size()) {
-    for (size_t i = 0; i < 4; ++i) cell[i] = song_.patterns[at + i];
-  }
-  state.cellSample = static_cast<uint8_t>((cell[0] & 0xF0u) | (cell[2] >> 4));
-  state.cellPeriod = static_cast<uint16_t>((cell[0] & 0x0Fu) << 8 | cell[1]);
-  state.cellEffect = cell[2] & 0x0Fu;
-  state.cellParameter = cell[3];
+  const layout::PatternCell cell = state.pattern < layout::kSongPatterns
+                                       ? layout::ReadCell(song_.patterns, state.pattern, state.row, c)
+                                       : layout::PatternCell{};
+  state.cellSample = cell.sample;
+  state.cellPeriod = cell.period;
+  state.cellEffect = static_cast<Effect>(cell.effect);
+  state.cellParameter = cell.parameter;
   if (state.cellPeriod > kHighestPeriod) {
     state.cellPeriod = 0;
     state.cellSample = 0;
@@ -100,21 +96,24 @@ void Player::HandleCell(uint8_t c) {
   // Sample numbers beyond the 31 slots have no tables: no sample.
   if (state.cellSample > kSampleSlots) state.cellSample = 0;
 
-  state.trigger = state.setVolume = state.setFrequency = state.noSample = false;
+  // This cell's row flags, clear to begin with: the cell sets them here, its
+  // row-tick effect may change them, and the end of this function acts on
+  // them.
+  RowFlags row;
   state.sampleOffset = 0;
   // The end of a vibrato writes the period without it back.
-  if (ch.effect == 4 && state.cellEffect != 4) state.setFrequency = true;
+  if (ch.effect == Effect::kVibrato && state.cellEffect != Effect::kVibrato) row.setFrequency = true;
   ch.effect = state.cellEffect;
   ch.parameter = state.cellParameter;
 
   if (state.cellPeriod != 0 || state.cellSample != 0) {
-    state.trigger = true;
+    row.trigger = true;
     uint16_t period = state.cellPeriod;
     bool fromCell = true;
     if (period == 0) {
       // A sample number alone: the volume of that sample, no restart.
-      state.setVolume = true;
-      state.trigger = false;
+      row.setVolume = true;
+      row.trigger = false;
       ch.volume = SampleVolumeTable[state.cellSample - 1];
       period = ch.period;
       fromCell = false;
@@ -122,7 +121,7 @@ void Player::HandleCell(uint8_t c) {
     if (state.cellSample != 0) {
       ch.sample = state.cellSample;
     } else {
-      state.noSample = true;
+      row.noSample = true;
     }
     // Only periods read from the cell are tuned: a period taken from the
     // channel was tuned when it was read.
@@ -132,26 +131,26 @@ void Player::HandleCell(uint8_t c) {
       }
     }
     if (fromCell) state.cellPeriod = period;
-    if (ch.effect == 3 || ch.effect == 5) {
-      state.trigger = false;
-      state.setVolume = true;
-      if (!state.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
+    if (ch.effect == Effect::kTonePortamento || ch.effect == Effect::kTonePortamentoVolumeSlide) {
+      row.trigger = false;
+      row.setVolume = true;
+      if (!row.noSample && ch.sample != 0) ch.volume = SampleVolumeTable[ch.sample - 1];
     } else {
       ch.period = ch.portamentoTarget = period;
-      if (state.trigger && !state.noSample) ch.volume = SampleVolumeTable[ch.sample - 1];
+      if (row.trigger && !row.noSample) ch.volume = SampleVolumeTable[ch.sample - 1];
     }
   }
 
-  RowTickEffect(c);
+  RowTickEffect(c, row);
 
   if (state.delayActive && !state.delayFirstPass) return;
-  if (state.trigger) {
+  if (row.trigger) {
     // A note on a channel that has never had a sample has nothing to play.
     if (ch.sample != 0) TriggerNote(c, static_cast<uint8_t>(ch.sample - 1), ch.volume, ch.period);
     return;
   }
-  if (state.setVolume) SetVoiceVolume(c, ch.volume);
-  if (state.setFrequency) SetVoicePeriod(c, ch.period);
+  if (row.setVolume) SetVoiceVolume(c, ch.volume);
+  if (row.setFrequency) SetVoicePeriod(c, ch.period);
 }
 
 void Player::EndOfRow() {

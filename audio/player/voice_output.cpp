@@ -10,8 +10,6 @@ namespace ironbars::audio::player {
 using namespace platform;
 
 namespace {
-constexpr uint8_t kStopVoice = 0x02;
-constexpr uint8_t kStopRamp = 0x02;
 constexpr uint8_t kRampUp = 0x00;
 constexpr uint8_t kRampEveryOutputSample = 0x3F;  // rate bits 00: every sample, by 63
 
@@ -26,7 +24,7 @@ uint16_t VolumeOf(uint8_t volume) { return VolumeTable[std::min<size_t>(volume, 
 void Player::TriggerNote(uint8_t voice, uint8_t sampleIndex, uint8_t volume, uint16_t period) {
   if (sampleIndex >= kSampleSlots) return;
   SelectVoice(voice);
-  Write8(card_reg::kVoiceControl, kStopVoice);
+  Write8(card_reg::kVoiceControl, kVoiceStop);
   Write16(card_reg::kCurrentVolume, 0);
   const SampleVoiceRecord& r = SampleVoiceRecords[sampleIndex];
   const auto startHigh = WrapAdd<uint16_t>(r[0], state.sampleOffset);  // one unit is 128 bytes
@@ -48,7 +46,7 @@ void Player::TriggerNote(uint8_t voice, uint8_t sampleIndex, uint8_t volume, uin
   // voice stopped rather than playing whatever memory lies beyond.
   const uint32_t start = uint32_t{startHigh} << 7 | r[1] >> 9;
   const uint32_t end = uint32_t{r[2]} << 7 | r[3] >> 9;
-  Write8(card_reg::kVoiceControl, start > end ? kStopVoice : SampleLoopTable[sampleIndex]);
+  Write8(card_reg::kVoiceControl, start > end ? kVoiceStop : SampleLoopTable[sampleIndex]);
   Write8(card_reg::kVolumeControl, kRampUp);
 }
 
@@ -60,7 +58,7 @@ void Player::SetVoicePeriod(uint8_t voice, uint16_t period) {
 
 void Player::SetVoiceVolume(uint8_t voice, uint8_t volume) {
   SelectVoice(voice);
-  Write8(card_reg::kVolumeControl, kStopRamp);
+  Write8(card_reg::kVolumeControl, kRampStop);
   Write16(card_reg::kCurrentVolume, VolumeOf(volume));
   CardDelay();
 }

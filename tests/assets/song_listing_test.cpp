@@ -5,18 +5,21 @@
 
 #include <string>
 
+#include "assets/module_layout.h"
 #include "tools/song_gen.h"
 
 namespace ironbars::tools {
 namespace {
 
+namespace layout = assets::module_layout;
+
 // A listing of one title, the pitch lines given, and 23 empty patterns of
 // which pattern 0's row `row` is `cells`.
 std::string Listing(const std::string& cells, const std::string& pitchLines = "", size_t row = 0) {
   std::string text = "title \"test\"\n" + pitchLines;
-  for (size_t p = 0; p < 23; ++p) {
+  for (size_t p = 0; p < layout::kSongPatterns; ++p) {
     text += "pattern " + std::to_string(p) + "\n";
-    for (size_t r = 0; r < 64; ++r) {
+    for (size_t r = 0; r < layout::kRowsPerPattern; ++r) {
       const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
       text += number + " | " + (p == 0 && r == row ? cells : "--- .. ... | --- .. ... | --- .. ... | --- .. ...") +
               "\n";
@@ -26,8 +29,7 @@ std::string Listing(const std::string& cells, const std::string& pitchLines = ""
 }
 
 uint16_t Period(const ParsedSong& song, size_t row, size_t channel) {
-  const uint8_t* b = &song.patterns[row * 16 + channel * 4];
-  return static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]);
+  return layout::ReadCell(song.patterns, 0, row, channel).period;
 }
 
 struct TunedCase {
@@ -64,7 +66,7 @@ TEST(SongListing, ANoteWithoutItsSampleIsTunedLikeTheChannelsSampleAbove) {
   const ParsedSong song = ParseSong(text);
   ASSERT_TRUE(song.header) << song.error;
   EXPECT_EQ(Period(song, 5, 0), 213);
-  EXPECT_EQ(song.patterns[5 * 16 + 2], 0x03) << "no sample number: a tone portamento towards the note";
+  EXPECT_EQ(song.patterns[layout::CellAt(0, 5, 0) + 2], 0x03) << "no sample number: a tone portamento towards the note";
 }
 
 struct MalformedCase {

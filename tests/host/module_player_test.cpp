@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
 #include <string>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/render/song_render.h"
 #include "host/module_export.h"
@@ -18,12 +19,12 @@
 namespace ironbars::host {
 namespace {
 
-constexpr size_t kHeader = 1084;
-constexpr size_t kPatterns = 23 * 1024;
+namespace layout = assets::module_layout;
+namespace record = layout::sample_record;
+
 constexpr int kRate = 48'000;
 constexpr double kPeriod428Hz = 3'546'895.0 / 428;  // a PAL tracker's playback rate at C-2
 
-size_t Record(size_t sample) { return 20 + (sample - 1) * 30; }
 size_t Words(const std::vector<uint8_t>& m, size_t at) { return (size_t{m[at]} << 8 | m[at + 1]) * 2; }
 
 TEST(ModulePlayer, OpensWithTheSongsLayoutNamesAndLength) {
@@ -36,8 +37,8 @@ TEST(ModulePlayer, OpensWithTheSongsLayoutNamesAndLength) {
   const std::vector<std::string> names = mod.get_sample_names();
   ASSERT_GE(names.size(), 18u);
   for (size_t s = 1; s <= 18; ++s) {
-    const char* name = reinterpret_cast<const char*>(&assets::SongHeader[Record(s)]);
-    EXPECT_EQ(names[s - 1], std::string(name, ::strnlen(name, 22))) << "sample " << s;
+    const char* name = reinterpret_cast<const char*>(&assets::SongHeader[layout::SampleRecordAt(s) + record::kName]);
+    EXPECT_EQ(names[s - 1], std::string(name, ::strnlen(name, record::kNameBytes))) << "sample " << s;
   }
   EXPECT_EQ(mod.get_metadata("title"), "behind bars");
   // libopenmpt finds the loop back to position 8 and times the first pass.
@@ -51,12 +52,10 @@ std::vector<uint8_t> OneNote(const std::vector<uint8_t>& module, uint8_t sample)
   uint8_t* const d = m.data();
   // Only position 0 plays; the order list keeps its other entries, since a
   // module's pattern count is read from the highest one.
-  d[950] = 1;
-  d[952] = 0;
-  std::memset(d + kHeader, 0, 1024);
-  d[kHeader] = static_cast<uint8_t>((sample & 0xF0) | (428 >> 8));
-  d[kHeader + 1] = 428 & 0xFF;
-  d[kHeader + 2] = static_cast<uint8_t>((sample & 0x0F) << 4);
+  d[layout::kSongLength] = 1;
+  d[layout::kOrderList] = 0;
+  std::memset(d + layout::kHeaderBytes, 0, layout::kPatternBytes);
+  layout::WriteCell(std::span(m).subspan(layout::kHeaderBytes), 0, 0, 0, {sample, 428, 0, 0});
   return m;
 }
 
@@ -96,11 +95,11 @@ double SampleSeconds(const std::vector<uint8_t>& m, size_t start, size_t length)
 
 TEST(ModulePlayer, PlaysEachSampleForItsLengthAndLoopsTheLoopedOnes) {
   const std::vector<uint8_t> m = BuildModule();
-  size_t start = kHeader + kPatterns;
+  size_t start = layout::kHeaderBytes + layout::kPatternTableBytes;
   for (uint8_t s = 1; s <= 18; ++s) {
     SCOPED_TRACE(::testing::Message() << "sample " << int{s});
-    const size_t length = Words(m, Record(s) + 22);
-    const bool loops = Words(m, Record(s) + 28) > 2;
+    const size_t length = Words(m, layout::SampleRecordAt(s) + record::kLength);
+    const bool loops = Words(m, layout::SampleRecordAt(s) + record::kLoopLength) > 2;
     const double heard = SoundingSeconds(OneNote(m, s));
     if (loops) {
       EXPECT_GT(heard, 2.5) << "a looped sample sounds on";

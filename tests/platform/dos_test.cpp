@@ -9,7 +9,7 @@ TEST(DosMemory, ProgramOwnsEverythingUntilItShrinks) {
   DosMemory dos(0x1000, 0x8000);
   EXPECT_FALSE(dos.Allocate(1));
   EXPECT_TRUE(dos.Resize(0x1000, 0x2000));
-  EXPECT_EQ(dos.LargestFree(), 0x6000);
+  EXPECT_FALSE(dos.Allocate(0x6001)) << "the gap the shrink left is 6000h paragraphs";
   EXPECT_EQ(dos.Allocate(0x1000), 0x3000);
   EXPECT_EQ(dos.Allocate(0x5000), 0x4000);
   EXPECT_FALSE(dos.Allocate(1));
@@ -21,17 +21,15 @@ TEST(DosMemory, ResizeCannotGrowIntoAnotherBlockAndUnknownBlocksFail) {
   ASSERT_EQ(dos.Allocate(0x10), 0x1010);
   EXPECT_FALSE(dos.Resize(0x1000, 0x11));
   EXPECT_FALSE(dos.Resize(0x1234, 0x1));
-  EXPECT_FALSE(dos.Free(0x1234));
 }
 
-TEST(DosMemory, FirstFitReusesAFreedGap) {
+TEST(DosMemory, FirstFitTakesTheLowestGapLargeEnough) {
   DosMemory dos(0x1000, 0x100);
-  ASSERT_TRUE(dos.Resize(0x1000, 0x10));
-  const auto a = dos.Allocate(0x20);
-  const auto b = dos.Allocate(0x20);
-  ASSERT_TRUE(a && b);
-  EXPECT_TRUE(dos.Free(*a));
-  EXPECT_EQ(dos.Allocate(0x18), a);
+  ASSERT_TRUE(dos.Resize(0x1000, 0x40));
+  ASSERT_EQ(dos.Allocate(0x20), 0x1040);
+  ASSERT_TRUE(dos.Resize(0x1000, 0x10));  // a gap of 30h paragraphs below the block
+  EXPECT_EQ(dos.Allocate(0x38), 0x1060) << "too large for the gap: placed after the block";
+  EXPECT_EQ(dos.Allocate(0x18), 0x1010) << "the lowest gap that fits";
 }
 
 }  // namespace

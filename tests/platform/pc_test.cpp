@@ -60,7 +60,7 @@ TEST_F(Machine, TimerInterruptsAreDeliveredInOrderAtTheirOwnTimes) {
   std::vector<MachineTime> ticks;
   const FarPointer handler = pc.RegisterHandler([&] {
     ticks.push_back(pc.Now());
-    pc.Out8(port::kPicMasterCommand, Pic::kEndOfInterrupt);
+    pc.Out8(port::kPicMasterCommand, kEndOfInterrupt);
   });
   pc.DisableInterrupts();
   pc.WriteVector(0x08, handler);
@@ -77,7 +77,7 @@ TEST_F(Machine, TicksWaitWhileInterruptsAreDisabledAndMergeIntoOne) {
   int ticks = 0;
   const FarPointer handler = pc.RegisterHandler([&] {
     ++ticks;
-    pc.Out8(port::kPicMasterCommand, Pic::kEndOfInterrupt);
+    pc.Out8(port::kPicMasterCommand, kEndOfInterrupt);
   });
   pc.WriteVector(0x08, handler);
   pc.SetVideoMode(kModeGraphics);

@@ -22,7 +22,7 @@ TEST(Pic, InServiceLineBlocksItselfAndLowerPrioritiesUntilEndOfInterrupt) {
   pic.Raise(0);
   pic.Raise(1);
   EXPECT_FALSE(pic.Pending());
-  pic.WriteCommand(false, Pic::kEndOfInterrupt);
+  pic.WriteCommand(false, kEndOfInterrupt);
   EXPECT_EQ(pic.Pending(), 0x08) << "line 0 has the highest priority";
 }
 
@@ -32,7 +32,7 @@ TEST(Pic, EdgesWhileRequestedMergeIntoOne) {
   pic.Raise(0);
   pic.Raise(0);
   ASSERT_EQ(pic.Acknowledge(), 0x08);
-  pic.WriteCommand(false, Pic::kEndOfInterrupt);
+  pic.WriteCommand(false, kEndOfInterrupt);
   EXPECT_FALSE(pic.Pending());
 }
 
@@ -47,9 +47,9 @@ TEST(Pic, SlaveLinesCascadeThroughMasterLineTwo) {
   pic.WriteMask(false, 0x00);
   ASSERT_EQ(pic.Acknowledge(), 0x73);
   pic.Raise(11);
-  pic.WriteCommand(true, Pic::kEndOfInterrupt);
+  pic.WriteCommand(true, kEndOfInterrupt);
   EXPECT_FALSE(pic.Pending()) << "the master's cascade line is still in service";
-  pic.WriteCommand(false, Pic::kEndOfInterrupt);
+  pic.WriteCommand(false, kEndOfInterrupt);
   EXPECT_EQ(pic.Pending(), 0x73);
 }
 

@@ -1,5 +1,7 @@
 // The composed song as the player and the card play it: its form (first
 // pass, repeats), the player's rules it keeps, and its levels.
+#include "assets/song.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,29 +9,17 @@
 #include <set>
 #include <vector>
 
-#include "assets/song.h"
+#include "assets/module_layout.h"
 #include "audio/render/song_render.h"
 
 namespace ironbars::audio {
 namespace {
 
-constexpr size_t kOrderList = 952;
+namespace layout = assets::module_layout;
+
 constexpr size_t kPlayedPositions = 28;  // positions 0-27; 28 and 29 are never reached
 
 player::SongView Song() { return {assets::SongHeader, assets::PatternTable}; }
-
-struct Cell {
-  uint8_t sample;
-  uint16_t period;
-  uint8_t effect;
-  uint8_t parameter;
-};
-
-Cell CellAt(const std::vector<uint8_t>& patterns, size_t pattern, size_t row, size_t channel) {
-  const uint8_t* b = &patterns[pattern * 1024 + row * 16 + channel * 4];
-  return {static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4)), static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]),
-          static_cast<uint8_t>(b[2] & 0x0F), b[3]};
-}
 
 TEST(Song, FirstPassThenPositionsEightToTwentySevenRepeatInExactly3840Ticks) {
   const std::vector<uint32_t> loops = LoopTicks(Song(), 3);
@@ -43,15 +33,15 @@ TEST(Song, FirstPassThenPositionsEightToTwentySevenRepeatInExactly3840Ticks) {
 TEST(Song, EveryPlayedCellKeepsThePlayersRules) {
   const std::vector<uint8_t> patterns(assets::PatternTable.begin(), assets::PatternTable.end());
   std::set<size_t> played;
-  for (size_t i = 0; i < kPlayedPositions; ++i) played.insert(assets::SongHeader[kOrderList + i]);
+  for (size_t i = 0; i < kPlayedPositions; ++i) played.insert(assets::SongHeader[layout::kOrderList + i]);
   const std::set<uint8_t> allowedEffects{0x0, 0x1, 0x2, 0x3, 0x4, 0xA, 0xB, 0xC, 0xF};
   std::set<uint8_t> speeds;
   std::set<uint8_t> samples;
   int jumps = 0;
   for (size_t p : played) {
-    for (size_t row = 0; row < 64; ++row) {
-      for (size_t c = 0; c < 4; ++c) {
-        const Cell cell = CellAt(patterns, p, row, c);
+    for (size_t row = 0; row < layout::kRowsPerPattern; ++row) {
+      for (size_t c = 0; c < layout::kChannels; ++c) {
+        const layout::PatternCell cell = layout::ReadCell(patterns, p, row, c);
         SCOPED_TRACE(::testing::Message() << "pattern " << p << " row " << row << " channel " << c + 1);
         if (cell.period != 0) {
           EXPECT_GE(cell.period, 56) << "silent below period 56";
@@ -83,8 +73,8 @@ TEST(Song, EveryPlayedCellKeepsThePlayersRules) {
   EXPECT_GE(samples.size(), 14u) << "most instruments have a part";
   // Pattern 0 begins at speed 3.
   bool speedThree = false;
-  for (size_t c = 0; c < 4; ++c) {
-    const Cell cell = CellAt(patterns, 0, 0, c);
+  for (size_t c = 0; c < layout::kChannels; ++c) {
+    const layout::PatternCell cell = layout::ReadCell(patterns, 0, 0, c);
     speedThree = speedThree || (cell.effect == 0xF && cell.parameter == 3);
   }
   EXPECT_TRUE(speedThree);
@@ -140,13 +130,14 @@ TEST(Song, TheFirstPassPeaksBelowFullScaleAndNoChannelDrownsTheOthers) {
   std::vector<double> rms;
   for (size_t solo = 0; solo < 4; ++solo) {
     std::vector<uint8_t> alone = patterns;
-    for (size_t at = 0; at < alone.size(); at += 4) {
-      if ((at / 4) % 4 == solo) continue;
-      const uint8_t effect = alone[at + 2] & 0x0F;
-      const bool timing = effect == 0xB || effect == 0xF;
-      alone[at] = alone[at + 1] = 0;
-      alone[at + 2] = timing ? effect : 0;
-      if (!timing) alone[at + 3] = 0;
+    for (size_t at = 0; at < alone.size(); at += layout::kCellBytes) {
+      if ((at / layout::kCellBytes) % layout::kChannels == solo) continue;
+      const auto bytes = std::span(alone).subspan(at).first<layout::kCellBytes>();
+      const layout::PatternCell cell = layout::DecodeCell(bytes);
+      const bool timing = cell.effect == 0xB || cell.effect == 0xF;
+      const auto kept =
+          layout::EncodeCell(timing ? layout::PatternCell{0, 0, cell.effect, cell.parameter} : layout::PatternCell{});
+      std::copy(kept.begin(), kept.end(), bytes.begin());
     }
     rms.push_back(Measure(alone, firstPass).rmsDb);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "assets/module_layout.h"
 #include "assets/song.h"
 #include "audio/player/player.h"
 #include "platform/clock.h"
@@ -13,12 +14,15 @@
 
 namespace ironbars::audio::player::testing {
 
+namespace layout = assets::module_layout;
+
 struct PlayerMachine {
   explicit PlayerMachine(platform::PcConfig config = {})
       : pc(clock, std::move(config)),
         header(assets::SongHeader.begin(), assets::SongHeader.end()),
-        patterns(kPatternCount * kPatternBytes, 0),
-        player(pc, cardPort, {std::span<const uint8_t, kSongHeaderBytes>(header.data(), kSongHeaderBytes), patterns}) {
+        patterns(layout::kPatternTableBytes, 0),
+        player(pc, cardPort,
+               {std::span<const uint8_t, layout::kHeaderBytes>(header.data(), layout::kHeaderBytes), patterns}) {
     pc.AttachSoundCard(card, 0x220);
     player.SetWriteObserver([this](const CardWrite& w) { writes.push_back(w); });
   }
@@ -26,14 +30,10 @@ struct PlayerMachine {
   // One cell of a test pattern.
   void Cell(size_t pattern, size_t row, size_t channel, uint8_t sample, uint16_t period, uint8_t effect = 0,
             uint8_t parameter = 0) {
-    const size_t at = pattern * kPatternBytes + row * 16 + channel * 4;
-    patterns[at] = static_cast<uint8_t>((sample & 0xF0) | (period >> 8));
-    patterns[at + 1] = static_cast<uint8_t>(period & 0xFF);
-    patterns[at + 2] = static_cast<uint8_t>((sample & 0x0F) << 4 | (effect & 0x0F));
-    patterns[at + 3] = parameter;
+    layout::WriteCell(patterns, pattern, row, channel, {sample, period, effect, parameter});
   }
   void Orders(std::initializer_list<uint8_t> orders) {
-    size_t i = 952;
+    size_t i = layout::kOrderList;
     for (uint8_t o : orders) header[i++] = o;
   }
 

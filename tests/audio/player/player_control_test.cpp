@@ -75,7 +75,7 @@ TEST(ProbeCardPort, FindsTheCardWhereverTheVariableSaysItIs) {
   pc.AttachDevice(0x240 + 0x100, 0x240 + 0x10F, card);
   uint16_t port = 0x220;
   Player player(pc, port, {assets::SongHeader, assets::PatternTable});
-  player.ReadCardSettings(pc.Memory(platform::Pc::kEnvironmentSegment, 32'768));
+  ASSERT_TRUE(player.ReadCardSettings(pc.Memory(platform::Pc::kEnvironmentSegment, 32'768)));
   EXPECT_EQ(player.ProbeCardPort(), 0);
   EXPECT_EQ(port, 0x240);
 }
@@ -95,7 +95,7 @@ TEST(InitPlayer, OpensTheInterruptMasksAndRewindsTheSong) {
   PlayerMachine m(config);
   m.pc.Out8(platform::port::kPicMasterMask, 0xFF);
   m.pc.Out8(platform::port::kPicSlaveMask, 0xFF);
-  m.player.ReadCardSettings(m.pc.Memory(platform::Pc::kEnvironmentSegment, 32'768));
+  ASSERT_TRUE(m.player.ReadCardSettings(m.pc.Memory(platform::Pc::kEnvironmentSegment, 32'768)));
   m.player.state.orderPosition = 7;
   m.player.state.speed = 2;
   EXPECT_EQ(m.player.InitPlayer(), 0x220);
@@ -113,7 +113,7 @@ TEST(InitPlayer, ALowIrqLeavesTheSlaveMaskAlone) {
   config.environment = {"ULTRASND=220,1,1,7,7"};
   PlayerMachine m(config);
   m.pc.Out8(platform::port::kPicSlaveMask, 0xFF);
-  m.player.ReadCardSettings(m.pc.Memory(platform::Pc::kEnvironmentSegment, 32'768));
+  ASSERT_TRUE(m.player.ReadCardSettings(m.pc.Memory(platform::Pc::kEnvironmentSegment, 32'768)));
   m.player.InitPlayer();
   EXPECT_EQ(m.pc.pic().ReadMask(true), 0xFF);
   EXPECT_EQ(m.card.IrqLine(), 7) << "latch code 4";
