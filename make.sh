@@ -17,6 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xvfb xauth openmpt123 libopenmpt-dev sox"
+# Installing and packaging: the validators of the installed files and the
+# second module player the tests use, and what cpack's Debian packages need.
+packages="$packages desktop-file-utils appstream mandoc xmp file"
 
 install_missing() {
   missing=""
