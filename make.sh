@@ -7,6 +7,8 @@
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
 #   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
+#   ./make.sh build-release      build in Release (-O3) with gcc and with clang,
+#                                warnings as errors, and run the tests of each
 #   ./make.sh deb                build the Debian package
 #                                build-deb/ironbars_VERSION_amd64.deb
 #   ./make.sh build              install what is missing and build
@@ -103,6 +105,13 @@ case "$command" in
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
+  build-release)
+    install_missing clang
+    build build-release -DCMAKE_BUILD_TYPE=Release
+    check build-release
+    build build-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+    check build-release-clang
+    ;;
   deb)
     install_missing
     # Release, with Debian's hardening flags; the package is built from the
@@ -127,7 +136,7 @@ case "$command" in
     done
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | deb | bench | fuzz [SECONDS]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | bench | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
