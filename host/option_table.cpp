@@ -68,52 +68,45 @@ std::optional<uint16_t> ParseCardPort(std::string_view text) {
   return port;
 }
 
-std::string NotEmpty(const std::string& value, std::string_view option, std::string_view what) {
-  return value.empty() ? std::string(option) + " needs " + std::string(what) : "";
+template <bool Options::*kField>
+std::string SetFlag(const OptionSpec&, Options& o, const std::string&) {
+  o.*kField = true;
+  return "";
+}
+
+// A file or directory name; kOffline for what only an offline run writes.
+template <std::optional<std::string> Options::*kField, bool kOffline = false>
+std::string StoreName(const OptionSpec& option, Options& o, const std::string& v) {
+  if (v.empty()) {
+    return std::string(option.name) +
+           (option.kind == ValueKind::kDirectory ? " needs a directory" : " needs a file name");
+  }
+  o.*kField = v;
+  if (kOffline) o.offline = true;
+  return "";
 }
 
 constexpr std::array<OptionSpec, 21> kOptions{{
-    {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "",
-     [](Options& o, const std::string&) -> std::string {
-       o.help = true;
-       return "";
-     }},
-    {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "",
-     [](Options& o, const std::string&) -> std::string {
-       o.version = true;
-       return "";
-     }},
+    {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
+    {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
      "run on a virtual clock, without window or audio, as fast as the machine allows",
-     "The run is deterministic: the same options give the same pictures and sound.",
-     [](Options& o, const std::string&) -> std::string {
-       o.offline = true;
-       return "";
-     }},
+     "The run is deterministic: the same options give the same pictures and sound.", SetFlag<&Options::offline>},
     {"--frames", "", "DIR", ValueKind::kDirectory, "",
      "offline: write every picture shown as an indexed PNG `DIR/frame-000000.png`, ... (replaces the frames an "
      "earlier run left in DIR)",
      "Each is 8-bit indexed, 320x200; its PLTE chunk is the DAC palette, each 6-bit value v stored as "
      "v << 2 | v >> 4.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--frames", "a directory"); !error.empty()) return error;
-       o.framesDir = v;
-       o.offline = true;
-       return "";
-     }},
+     StoreName<&Options::framesDir, true>},
     {"--export-assets", "", "DIR", ValueKind::kDirectory, "",
      "write the built-in pictures as indexed PNG files (`lettering.png`, `model-texture.png`, `logo.png`) into DIR "
      "and exit",
      "`lettering.png` is the opening scene's 256x256 lettering texture through the start-up palette, "
      "`model-texture.png` the model scene's 256x256 texture through its palette, `logo.png` the closing logo "
      "through the closing greys.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--export-assets", "a directory"); !error.empty()) return error;
-       o.exportAssetsDir = v;
-       return "";
-     }},
+     StoreName<&Options::exportAssetsDir>},
     {"--esc-at", "", "SECONDS", ValueKind::kWord, "", "press Esc at this machine time (and keep it held)", "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
        if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + v + "'";
        o.escAtSeconds = *s;
@@ -121,28 +114,16 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      }},
     {"--wav", "", "FILE", ValueKind::kFile, "",
      "offline: write the card's output as a 16-bit stereo 44,100 Hz WAV file",
-     "The sound of the whole run, in step with machine time.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--wav", "a file name"); !error.empty()) return error;
-       o.wavFile = v;
-       o.offline = true;
-       return "";
-     }},
+     "The sound of the whole run, in step with machine time.", StoreName<&Options::wavFile, true>},
     {"--video", "", "FILE", ValueKind::kFile, "",
      "offline: encode the whole run with FFmpeg (H.264 and AAC in MP4, or the container FILE's extension names, "
      "such as `.mkv`)",
-     "A run ended by Ctrl+C still leaves a playable file.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--video", "a file name"); !error.empty()) return error;
-       o.videoFile = v;
-       o.offline = true;
-       return "";
-     }},
+     "A run ended by Ctrl+C still leaves a playable file.", StoreName<&Options::videoFile, true>},
     {"--video-size", "", "WxH", ValueKind::kWord, "",
      "the video's size, even numbers from 16 to 8192 (default `1600x1200`: 5x6 pixels for each pixel, 4:3); "
      "other sizes are scaled sharp",
      "Sharp is nearest-neighbour to the next whole multiple, then linear, for example for `2880x2160`.",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto size = ParseVideoSize(v);
        if (!size)
          return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
@@ -152,7 +133,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      }},
     {"--video-fps", "", "native|60", ValueKind::kWord, "native 70.086 60",
      "`native` (or `70.086`), the display's own rate (default), or `60`, the pictures resampled by their times", "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        if (v == "70.086" || v == "native")
          o.videoNative = true;
        else if (v == "60")
@@ -164,36 +145,22 @@ constexpr std::array<OptionSpec, 21> kOptions{{
     {"--card-trace", "", "FILE", ValueKind::kFile, "",
      "offline: write every register write of the card's interrupt handler as a line `TICK VOICE REG VALUE`",
      "`7 2 01 00C0` is handler call 7, voice 2, register 01h, value 00C0h; the voice is `-` for a global register.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--card-trace", "a file name"); !error.empty()) return error;
-       o.cardTraceFile = v;
-       o.offline = true;
-       return "";
-     }},
+     StoreName<&Options::cardTraceFile, true>},
     {"--export-mod", "", "FILE", ValueKind::kFile, "",
      "write the song as a four-channel module (M.K.) with the synthesized instruments as its samples, and exit",
      "Its samples are the instruments exactly as the player plays them from card memory; trackers and "
      "`openmpt123` load it. The song proper is its first sub-song, the never-reached coda at positions 28-29 a "
      "second.",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--export-mod", "a file name"); !error.empty()) return error;
-       o.exportModFile = v;
-       return "";
-     }},
+     StoreName<&Options::exportModFile>},
     {"--song-wav", "", "FILE", ValueKind::kFile, "",
      "write the song alone (the card and the player, no pictures) as a 16-bit stereo 44,100 Hz WAV file, as fast "
      "as the machine allows, and exit",
-     "",
-     [](Options& o, const std::string& v) -> std::string {
-       if (std::string error = NotEmpty(v, "--song-wav", "a file name"); !error.empty()) return error;
-       o.songWavFile = v;
-       return "";
-     }},
+     "", StoreName<&Options::songWavFile>},
     {"--seconds", "", "N", ValueKind::kWord, "",
      "the length of `--song-wav`, above 0 and at most 3600 (default: the song's first pass up to where it loops, "
      "106.3 s)",
      "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
        if (!s || *s <= 0 || *s > kMaxSongSeconds)
          return "--seconds needs a length in seconds above 0 and at most 3600, such as 30, not '" + v + "'";
@@ -201,24 +168,20 @@ constexpr std::array<OptionSpec, 21> kOptions{{
        return "";
      }},
     {"--no-card", "", "", ValueKind::kNone, "", "the machine has no sound card (no music)", "",
-     [](Options& o, const std::string&) -> std::string {
-       o.noCard = true;
-       return "";
-     }},
+     SetFlag<&Options::noCard>},
     {"--card-port", "", "PORT", ValueKind::kWord, "",
      "the card's base port in hexadecimal, written `0x240`, `240h` or `240` (as the card's ULTRASND variable has "
      "it): 0x100 to 0x3F0, a multiple of 0x10 (default 0x220; the intro finds the card at 0x210 to 0x260)",
      "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto port = ParseCardPort(v);
-       if (!port)
-         return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + v + "'";
+       if (!port) return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + v + "'";
        o.cardPort = *port;
        return "";
      }},
     {"--free-memory", "", "BYTES", ValueKind::kWord, "",
      "free DOS memory at start, 0 to 620544 (default 600000; 400000 shows the out-of-memory ending)", "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto n = ParseDigits<uint32_t>(v);
        if (!n || *n > platform::Pc::kMaxFreeMemoryBytes)
          return "--free-memory needs a byte count from 0 to " + std::to_string(platform::Pc::kMaxFreeMemoryBytes) +
@@ -228,7 +191,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      }},
     {"--window-scale", "", "N", ValueKind::kWord, "",
      "a window of 320N x 240N pixels, N from 1 to 16 (default: the largest that fits the desktop)", "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto n = ParseDigits<int>(v);
        if (!n || *n < 1 || *n > kMaxWindowScale)
          return "--window-scale needs a whole number from 1 to " + std::to_string(kMaxWindowScale) + ", not '" + v +
@@ -240,7 +203,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      "`sharp`: nearest-neighbour to the next whole multiple, then smooth to the window (default); `nearest`: "
      "blocky pixels",
      "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        if (v == "sharp")
          o.scaling = Scaling::kSharp;
        else if (v == "nearest")
@@ -251,7 +214,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      }},
     {"--aspect", "", "4:3|square", ValueKind::kWord, "4:3 square",
      "`4:3` as on a monitor of the time (default), or `square` pixels (320N x 200N)", "",
-     [](Options& o, const std::string& v) -> std::string {
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        if (v == "4:3")
          o.aspect = Aspect::kFourThirds;
        else if (v == "square")
@@ -260,11 +223,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
          return "--aspect is '4:3' or 'square', not '" + v + "'";
        return "";
      }},
-    {"--fullscreen", "", "", ValueKind::kNone, "", "start in desktop fullscreen", "",
-     [](Options& o, const std::string&) -> std::string {
-       o.fullscreen = true;
-       return "";
-     }},
+    {"--fullscreen", "", "", ValueKind::kNone, "", "start in desktop fullscreen", "", SetFlag<&Options::fullscreen>},
 }};
 
 constexpr std::array<ExitStatus, 7> kExitStatuses{{

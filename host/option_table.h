@@ -34,7 +34,7 @@ struct OptionSpec {
   std::string_view more;     // what the man page and the README add after the help, or ""
   // Checks the value and stores it: "" or the one-line reason it was refused.
   // A flag's is called with an empty value.
-  std::string (*apply)(Options& options, const std::string& value);
+  std::string (*apply)(const OptionSpec& self, Options& options, const std::string& value);
 };
 
 // Every option, in the order `--help` lists them.

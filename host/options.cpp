@@ -29,7 +29,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     for (size_t j = 1; j <= y.size(); ++j) {
       const size_t replace = x[i - 1] == y[j - 1] ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + replace});
-      if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[x.size()][y.size()];
@@ -79,7 +80,8 @@ std::string NearestOption(std::string_view word) {
 std::string UnknownOption(const std::string& word) {
   const std::string name = word.substr(0, word.find('='));
   std::string error = "unknown option '" + name + "'";
-  if (const std::string nearest = NearestOption(word); !nearest.empty()) return error + "; did you mean " + nearest + "?";
+  if (const std::string nearest = NearestOption(word); !nearest.empty())
+    return error + "; did you mean " + nearest + "?";
   error += " (see --help";
   if (!name.starts_with("--")) error += "; a word for the intro that starts with - goes after a lone --";
   return error + ")";
@@ -120,7 +122,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else {
       return {std::nullopt, name + " needs a value"};
     }
-    if (std::string error = option->apply(o, value); !error.empty()) return {std::nullopt, error};
+    if (std::string error = option->apply(*option, o, value); !error.empty()) return {std::nullopt, error};
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};

@@ -61,7 +61,8 @@ bool ParseSizes(const std::string& word, std::array<int, N>& sizes) {
   while (std::getline(in, part, ',')) {
     if (i == N) return false;
     const auto r = std::from_chars(part.data(), part.data() + part.size(), sizes[i]);
-    if (r.ec != std::errc{} || r.ptr != part.data() + part.size() || sizes[i] < 1 || sizes[i] > kMaxCellSize) return false;
+    if (r.ec != std::errc{} || r.ptr != part.data() + part.size() || sizes[i] < 1 || sizes[i] > kMaxCellSize)
+      return false;
     ++i;
   }
   return i == N;
@@ -385,8 +386,8 @@ DrawnLogo DrawLogo(std::string_view description) {
 DrawnIcons DrawIcons(std::string_view description) {
   const Description d = Parse(description);
   if (!d.error.empty()) return {{}, d.error};
-  if (d.icons.empty()) return {{}, "line " + std::to_string(std::count(description.begin(), description.end(), '\n')) +
-                                       ": no icon lines"};
+  if (d.icons.empty())
+    return {{}, "line " + std::to_string(std::count(description.begin(), description.end(), '\n')) + ": no icon lines"};
   DrawnIcons drawn;
   for (const LineLayout& line : d.icons) {
     const int size = line.columns.Size();

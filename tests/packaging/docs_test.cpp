@@ -60,14 +60,14 @@ TEST(OptionTable, EachEntryAgreesWithItsParser) {
     EXPECT_EQ(option.argument.empty(), option.kind == ValueKind::kNone);
     Options options;
     if (option.kind == ValueKind::kNone) {
-      EXPECT_EQ(option.apply(options, ""), "");
+      EXPECT_EQ(option.apply(option, options, ""), "");
       continue;
     }
-    EXPECT_NE(option.apply(options, ""), "") << "an empty value is refused";
+    EXPECT_NE(option.apply(option, options, ""), "") << "an empty value is refused";
     std::istringstream choices{std::string(option.choices)};
-    for (std::string choice; choices >> choice;) EXPECT_EQ(option.apply(options, choice), "") << choice;
+    for (std::string choice; choices >> choice;) EXPECT_EQ(option.apply(option, options, choice), "") << choice;
     if (!option.choices.empty()) {
-      EXPECT_NE(option.apply(options, "other"), "");
+      EXPECT_NE(option.apply(option, options, "other"), "");
     }
   }
 }
