@@ -68,10 +68,43 @@ std::optional<uint16_t> ParseCardPort(std::string_view text) {
   return port;
 }
 
+// The words of a list such as "-h -?" or "sharp nearest".
+std::vector<std::string_view> Words(std::string_view list) {
+  std::vector<std::string_view> words;
+  while (!list.empty()) {
+    const std::string_view word = list.substr(0, list.find(' '));
+    words.push_back(word);
+    list.remove_prefix(std::min(list.size(), word.size() + 1));
+  }
+  return words;
+}
+
 template <bool Options::*kField>
 std::string SetFlag(const OptionSpec&, Options& o, const std::string&) {
   o.*kField = true;
   return "";
+}
+
+// One of the words of the entry's choices, each storing the value in the
+// same place of kValues: "--scaling is 'sharp' or 'nearest', not 'x'".
+template <auto kField, auto... kValues>
+std::string Choose(const OptionSpec& option, Options& o, const std::string& v) {
+  const std::vector<std::string_view> words = Words(option.choices);
+  constexpr std::array values{kValues...};
+  for (size_t i = 0; i < words.size() && i < values.size(); ++i) {
+    if (words[i] == v) {
+      o.*kField = values[i];
+      return "";
+    }
+  }
+  std::string error(option.name);
+  error += " is ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    error += i == 0 ? "'" : i + 1 == words.size() ? " or '" : ", '";
+    error += words[i];
+    error += '\'';
+  }
+  return error + ", not '" + v + "'";
 }
 
 // A file or directory name; kOffline for what only an offline run writes.
@@ -133,15 +166,7 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      }},
     {"--video-fps", "", "native|60", ValueKind::kWord, "native 70.086 60",
      "`native` (or `70.086`), the display's own rate (default), or `60`, the pictures resampled by their times", "",
-     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       if (v == "70.086" || v == "native")
-         o.videoNative = true;
-       else if (v == "60")
-         o.videoNative = false;
-       else
-         return "--video-fps is 70.086 (native) or 60, not '" + v + "'";
-       return "";
-     }},
+     Choose<&Options::videoNative, true, true, false>},
     {"--card-trace", "", "FILE", ValueKind::kFile, "",
      "offline: write every register write of the card's interrupt handler as a line `TICK VOICE REG VALUE`",
      "`7 2 01 00C0` is handler call 7, voice 2, register 01h, value 00C0h; the voice is `-` for a global register.",
@@ -202,27 +227,10 @@ constexpr std::array<OptionSpec, 21> kOptions{{
     {"--scaling", "", "sharp|nearest", ValueKind::kWord, "sharp nearest",
      "`sharp`: nearest-neighbour to the next whole multiple, then smooth to the window (default); `nearest`: "
      "blocky pixels",
-     "",
-     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       if (v == "sharp")
-         o.scaling = Scaling::kSharp;
-       else if (v == "nearest")
-         o.scaling = Scaling::kNearest;
-       else
-         return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
-       return "";
-     }},
+     "", Choose<&Options::scaling, Scaling::kSharp, Scaling::kNearest>},
     {"--aspect", "", "4:3|square", ValueKind::kWord, "4:3 square",
      "`4:3` as on a monitor of the time (default), or `square` pixels (320N x 200N)", "",
-     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       if (v == "4:3")
-         o.aspect = Aspect::kFourThirds;
-       else if (v == "square")
-         o.aspect = Aspect::kSquare;
-       else
-         return "--aspect is '4:3' or 'square', not '" + v + "'";
-       return "";
-     }},
+     Choose<&Options::aspect, Aspect::kFourThirds, Aspect::kSquare>},
     {"--fullscreen", "", "", ValueKind::kNone, "", "start in desktop fullscreen", "", SetFlag<&Options::fullscreen>},
 }};
 
@@ -241,13 +249,7 @@ constexpr std::array<ExitStatus, 7> kExitStatuses{{
 std::span<const OptionSpec> OptionTable() { return kOptions; }
 
 std::vector<std::string_view> NamesOf(const OptionSpec& option) {
-  std::vector<std::string_view> names;
-  std::string_view rest = option.shortNames;
-  while (!rest.empty()) {
-    const std::string_view name = rest.substr(0, rest.find(' '));
-    names.push_back(name);
-    rest.remove_prefix(std::min(rest.size(), name.size() + 1));
-  }
+  std::vector<std::string_view> names = Words(option.shortNames);
   names.push_back(option.name);
   return names;
 }

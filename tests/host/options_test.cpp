@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--card-port", "0x220h"}, "--card-port needs"}, BadCase{{"--card-port", "0x"}, "--card-port needs"},
         BadCase{{"--card-port", "h"}, "--card-port needs"}, BadCase{{"--card-port", "0x225"}, "a multiple of 0x10"},
         BadCase{{"--card-port", "0xF0"}, "0x100 to 0x3F0"}, BadCase{{"--card-port", "400h"}, "0x100 to 0x3F0"},
-        BadCase{{"--video-fps", "30"}, "70.086 (native) or 60"},
-        BadCase{{"--video-fps", "Native"}, "70.086 (native) or 60"}, BadCase{{"--window-scale", "+3"}, "from 1 to 16"},
+        BadCase{{"--video-fps", "30"}, "--video-fps is 'native', '70.086' or '60', not '30'"},
+        BadCase{{"--video-fps", "Native"}, "'native', '70.086' or '60'"}, BadCase{{"--window-scale", "+3"}, "from 1 to 16"},
         BadCase{{"--window-scale", "17"}, "from 1 to 16"}, BadCase{{"--free-memory", " 1000"}, "--free-memory needs"},
         BadCase{{"--free-memory", "+1000"}, "--free-memory needs"},
         BadCase{{"--seconds", "5"}, "--seconds goes with --song-wav"}));
