@@ -7,6 +7,10 @@
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
 #   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
+#   ./make.sh build-release      build in Release (-O3) with gcc and with clang,
+#                                warnings as errors, and run the tests of each
+#   ./make.sh deb                build the Debian package
+#                                build-deb/ironbars_VERSION_amd64.deb
 #   ./make.sh build              install what is missing and build
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
@@ -121,6 +125,23 @@ case "$command" in
     build build-clang -DCMAKE_CXX_COMPILER=clang++
     check build-clang
     ;;
+  build-release)
+    install_missing test clang
+    build build-release -DCMAKE_BUILD_TYPE=Release
+    check build-release
+    build build-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+    check build-release-clang
+    ;;
+  deb)
+    install_missing deb
+    # Release, with Debian's hardening flags; the package is built from the
+    # program alone, without the tests.
+    cd "$here"
+    build build-deb -DCMAKE_BUILD_TYPE=Release -DIRONBARS_BUILD_TESTS=OFF \
+      -DCMAKE_CXX_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+    (cd "$here/build-deb" && cpack -G DEB)
+    ;;
   fuzz)
     install_missing clang
     seconds=${1:-60}
@@ -146,7 +167,7 @@ case "$command" in
     packages "$@"
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
     exit 2
     ;;
 esac

@@ -25,14 +25,18 @@ std::vector<BuiltInPicture> BuiltInPictures() {
                                    std::span<uint8_t, scenes::model::kTextureBytes>(model.pixels));
   pictures.push_back(std::move(model));
 
-  // The logo through the closing greys: entry k is 63 - 4k, 0 white.
-  BuiltInPicture logo{"logo.png", 320, 38, {}, {}};
+  BuiltInPicture logo{"logo.png", 320, 38, {}, ClosingGreysDac()};
   logo.pixels.assign(assets::LogoPicture.begin(), assets::LogoPicture.end());
-  for (size_t k = 0; k < 12; ++k) {
-    for (size_t c = 0; c < 3; ++c) logo.dac[3 * k + c] = static_cast<uint8_t>(63 - 4 * k);
-  }
   pictures.push_back(std::move(logo));
   return pictures;
+}
+
+std::array<uint8_t, 768> ClosingGreysDac() {
+  std::array<uint8_t, 768> dac{};
+  for (size_t k = 0; k < 12; ++k) {
+    for (size_t c = 0; c < 3; ++c) dac[3 * k + c] = static_cast<uint8_t>(63 - 4 * k);
+  }
+  return dac;
 }
 
 std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written) {

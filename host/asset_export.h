@@ -19,9 +19,14 @@ struct BuiltInPicture {
   std::array<uint8_t, 768> dac{};  // 6-bit R, G, B per entry
 };
 
-// lettering.png (the lettering texture through the start-up palette) and
-// model-texture.png (the model texture through the model palette).
+// lettering.png (the lettering texture through the start-up palette),
+// model-texture.png (the model texture through the model palette) and
+// logo.png (the closing logo through the closing greys).
 std::vector<BuiltInPicture> BuiltInPictures();
+
+// The closing greys the logo (and the program's icon) are shown in: entry k
+// is 63 - 4k for k up to 11, entry 0 white.
+std::array<uint8_t, 768> ClosingGreysDac();
 
 // Creates DIR if needed and writes every picture, each file whole or not at
 // all. Returns an error message, or "" with the written paths in `written`.

@@ -1,38 +1,90 @@
 #include "host/options.h"
 
-#include <charconv>
-#include <cmath>
-#include <functional>
-#include <map>
+#include <algorithm>
+#include <cctype>
+#include <vector>
 
-#include "host/video_writer.h"
+#include "host/option_table.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
 
 namespace {
 
-constexpr int kMaxWindowScale = 16;
-constexpr double kMaxEscAtSeconds = 86'400.0;
-constexpr double kMaxSongSeconds = 3'600.0;
-
-template <typename T>
-std::optional<T> ParseInteger(const std::string& text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-  return value;
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
-std::optional<double> ParseSeconds(const std::string& text) {
-  // Plain decimal notation only: digits, an optional point and fraction.
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
+// Edits (insert, delete, replace, swap two neighbours) from a to b: the
+// optimal string alignment distance, case ignored.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  const std::string x = Lower(a);
+  const std::string y = Lower(b);
+  std::vector<std::vector<size_t>> d(x.size() + 1, std::vector<size_t>(y.size() + 1));
+  for (size_t i = 0; i <= x.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= y.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= x.size(); ++i) {
+    for (size_t j = 1; j <= y.size(); ++j) {
+      const size_t replace = x[i - 1] == y[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + replace});
+      if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[x.size()][y.size()];
+}
+
+// The option a mistyped word most likely meant, or "": a long name within a
+// few edits of it (one for a short word, two for a long one), else the only
+// long name it begins, else for a single letter the short name that differs
+// only in case (-v for -V).
+std::string NearestOption(std::string_view word) {
+  std::string_view body = word.substr(0, word.find('='));
+  const size_t dashes = std::min<size_t>(body.find_first_not_of('-'), body.size());
+  body.remove_prefix(dashes);
+  if (body.empty()) return "";
+  const size_t allowed = body.size() <= 3 ? 0 : body.size() <= 6 ? 1 : 2;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  bool tie = false;
+  for (const OptionSpec& option : OptionTable()) {
+    const size_t distance = EditDistance(body, option.name.substr(2));
+    if (distance < bestDistance) {
+      best = option.name;
+      bestDistance = distance;
+      tie = false;
+    } else if (distance == bestDistance) {
+      tie = true;
+    }
+  }
+  if (!best.empty() && !tie) return best;
+  if (body.size() >= 2) {
+    std::vector<std::string_view> begun;
+    for (const OptionSpec& option : OptionTable()) {
+      if (option.name.substr(2).starts_with(Lower(body))) begun.push_back(option.name);
+    }
+    if (begun.size() == 1) return std::string(begun[0]);
+  }
+  if (body.size() == 1) {
+    for (const OptionSpec& option : OptionTable()) {
+      for (std::string_view name : NamesOf(option)) {
+        if (name.size() == 2 && Lower(name.substr(1)) == Lower(body)) return std::string(name);
+      }
+    }
+  }
+  return "";
+}
+
+std::string UnknownOption(const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  std::string error = "unknown option '" + name + "'";
+  if (const std::string nearest = NearestOption(word); !nearest.empty())
+    return error + "; did you mean " + nearest + "?";
+  error += " (see --help";
+  if (!name.starts_with("--")) error += "; a word for the intro that starts with - goes after a lone --";
+  return error + ")";
 }
 
 }  // namespace
@@ -45,175 +97,32 @@ std::string Options::CommandTail() const {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
-  using Setter = std::function<std::string(const std::string&)>;  // returns an error, or ""
-  const std::map<std::string, Setter> valued{
-      {"--frames",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--frames needs a directory";
-         o.framesDir = v;
-         o.offline = true;
-         return "";
-       }},
-      {"--export-assets",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--export-assets needs a directory";
-         o.exportAssetsDir = v;
-         return "";
-       }},
-      {"--wav",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--wav needs a file name";
-         o.wavFile = v;
-         o.offline = true;
-         return "";
-       }},
-      {"--video",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--video needs a file name";
-         o.videoFile = v;
-         o.offline = true;
-         return "";
-       }},
-      {"--video-size",
-       [&](const std::string& v) -> std::string {
-         const auto size = ParseVideoSize(v);
-         if (!size)
-           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
-         o.videoWidth = size->first;
-         o.videoHeight = size->second;
-         return "";
-       }},
-      {"--video-fps",
-       [&](const std::string& v) -> std::string {
-         if (v == "70.086" || v == "native")
-           o.videoNative = true;
-         else if (v == "60")
-           o.videoNative = false;
-         else
-           return "--video-fps is 70.086 (native) or 60, not '" + v + "'";
-         return "";
-       }},
-      {"--card-trace",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--card-trace needs a file name";
-         o.cardTraceFile = v;
-         o.offline = true;
-         return "";
-       }},
-      {"--export-mod",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--export-mod needs a file name";
-         o.exportModFile = v;
-         return "";
-       }},
-      {"--song-wav",
-       [&](const std::string& v) -> std::string {
-         if (v.empty()) return "--song-wav needs a file name";
-         o.songWavFile = v;
-         return "";
-       }},
-      {"--seconds",
-       [&](const std::string& v) -> std::string {
-         const auto s = ParseSeconds(v);
-         if (!s || *s <= 0 || *s > kMaxSongSeconds)
-           return "--seconds needs a length in seconds above 0 and at most 3600, such as 30, not '" + v + "'";
-         o.songSeconds = *s;
-         return "";
-       }},
-      {"--card-port",
-       [&](const std::string& v) -> std::string {
-         uint16_t port = 0;
-         const bool hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0;
-         const std::string digits = hex ? v.substr(2) : v;
-         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port, 16);
-         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 0x100 ||
-             port > 0x3F0 || (port & 0x0F) != 0)
-           return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + v + "'";
-         o.cardPort = port;
-         return "";
-       }},
-      {"--esc-at",
-       [&](const std::string& v) -> std::string {
-         const auto s = ParseSeconds(v);
-         if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + v + "'";
-         o.escAtSeconds = *s;
-         return "";
-       }},
-      {"--free-memory",
-       [&](const std::string& v) -> std::string {
-         const auto n = ParseInteger<uint32_t>(v);
-         if (!n || *n > platform::Pc::kMaxFreeMemoryBytes)
-           return "--free-memory needs a byte count from 0 to " + std::to_string(platform::Pc::kMaxFreeMemoryBytes) +
-                  ", not '" + v + "'";
-         o.freeMemoryBytes = *n;
-         return "";
-       }},
-      {"--window-scale",
-       [&](const std::string& v) -> std::string {
-         const auto n = ParseInteger<int>(v);
-         if (!n || *n < 1 || *n > kMaxWindowScale)
-           return "--window-scale needs a whole number from 1 to " + std::to_string(kMaxWindowScale) + ", not '" + v +
-                  "'";
-         o.windowScale = *n;
-         return "";
-       }},
-      {"--scaling",
-       [&](const std::string& v) -> std::string {
-         if (v == "sharp")
-           o.scaling = Scaling::kSharp;
-         else if (v == "nearest")
-           o.scaling = Scaling::kNearest;
-         else
-           return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
-         return "";
-       }},
-      {"--aspect",
-       [&](const std::string& v) -> std::string {
-         if (v == "4:3")
-           o.aspect = Aspect::kFourThirds;
-         else if (v == "square")
-           o.aspect = Aspect::kSquare;
-         else
-           return "--aspect is '4:3' or 'square', not '" + v + "'";
-         return "";
-       }},
-  };
-  const std::map<std::string, std::function<void()>> flags{
-      {"--help", [&] { o.help = true; }},
-      {"--version", [&] { o.version = true; }},
-      {"--offline", [&] { o.offline = true; }},
-      {"--no-card", [&] { o.noCard = true; }},
-      {"--fullscreen", [&] { o.fullscreen = true; }},
-  };
-
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
       o.words.insert(o.words.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
     }
-    if (arg.rfind("--", 0) != 0) {
+    if (!arg.starts_with('-')) {
       o.words.push_back(arg);
       continue;
     }
-    const size_t equals = arg.find('=');
+    // Long options take their value after '='; short ones are flags alone.
+    const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    if (const auto flag = flags.find(name); flag != flags.end()) {
-      if (equals != std::string::npos) return {std::nullopt, name + " takes no value"};
-      flag->second();
-      continue;
-    }
-    const auto setter = valued.find(name);
-    if (setter == valued.end()) return {std::nullopt, "unknown option '" + name + "' (see --help)"};
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) return {std::nullopt, UnknownOption(arg)};
     std::string value;
-    if (equals != std::string::npos) {
+    if (option->argument.empty()) {
+      if (equals != std::string::npos) return {std::nullopt, name + " takes no value"};
+    } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
       return {std::nullopt, name + " needs a value"};
     }
-    if (std::string error = setter->second(value); !error.empty()) return {std::nullopt, error};
+    if (std::string error = option->apply(*option, o, value); !error.empty()) return {std::nullopt, error};
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
@@ -229,67 +138,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   return {o, ""};
-}
-
-std::string UsageText() {
-  return R"(Usage: ironbars [OPTIONS] [WORDS...]
-
-Ironbars plays a 1990s PC intro: three computed scenes in 320x200 with 256
-colours and a four-channel module song, about 80 seconds. Words that are not
-options (and everything after a lone --) form the DOS command line the intro
-sees; any word turns the music off, for example `ironbars nomusic`.
-
-Live (the default): a window showing the picture at 4:3, the music on the
-audio output. Keys: Esc ends the presentation during the first two scenes;
-Alt+Enter or F11 toggles fullscreen; F12 saves the picture on screen (as
-ironbars-TIME.png and a 1600x1200 copy). Closing the window or Ctrl+C ends
-it too.
-
-Options:
-  --help                 show this text and exit
-  --version              show the version and exit
-  --offline              run on a virtual clock, without window or audio,
-                         as fast as the machine allows
-  --frames DIR           offline: write every picture shown as an indexed PNG
-                         DIR/frame-000000.png, ... (replaces earlier frames)
-  --export-assets DIR    write the built-in pictures as indexed PNG files
-                         (lettering.png, model-texture.png, logo.png) into DIR
-                         and exit
-  --esc-at SECONDS       press Esc at this machine time (and keep it held)
-  --wav FILE             offline: write the card's output as a 16-bit stereo
-                         44,100 Hz WAV file
-  --video FILE           offline: encode the whole run with FFmpeg (H.264 and
-                         AAC in MP4, or the container FILE's extension names)
-  --video-size WxH       the video's size (default 1600x1200: 5x6 pixels for
-                         each pixel, 4:3); other sizes are scaled sharp
-  --video-fps 70.086|60  the display's own rate (default) or 60, the pictures
-                         resampled by their times
-  --card-trace FILE      offline: write every register write of the card's
-                         interrupt handler as a line TICK VOICE REG VALUE
-  --export-mod FILE      write the song as a four-channel module (M.K.) with
-                         the synthesized instruments as its samples, and exit
-  --song-wav FILE        write the song alone (the card and the player, no
-                         pictures) as a WAV file, as fast as the machine
-                         allows, and exit
-  --seconds N            the length of --song-wav (default: the song's first
-                         pass up to where it loops, about 106 s)
-  --no-card              the machine has no sound card
-  --card-port PORT       the card's base port (default 0x220; the intro finds
-                         it at 0x210 to 0x260)
-  --free-memory BYTES    free DOS memory at start (default 600000)
-  --window-scale N       window of 320N x 240N pixels (default: the largest
-                         that fits the desktop)
-  --scaling sharp|nearest
-                         sharp: nearest-neighbour to the next whole multiple,
-                         then smooth to the window (default); nearest: blocky
-  --aspect 4:3|square    4:3 as on a monitor of the time (default), or square
-                         pixels (320N x 200N)
-  --fullscreen           start in desktop fullscreen
-
-Exit status: 0 after a normal end or Esc, 1 when the intro ran out of memory,
-2 for a usage error, 3 when no window can be opened, 4 when an output file
-cannot be written, 130 or 143 when an offline run was interrupted.
-)";
 }
 
 }  // namespace ironbars::host

@@ -1,7 +1,9 @@
 #pragma once
-// The command line: `ironbars [OPTIONS] [WORDS...]`. Options start with "--"
-// and configure the host and the machine; every other word, and everything
-// after a lone "--", is the DOS command tail the intro sees.
+// The command line: `ironbars [OPTIONS] [WORDS...]`. The options (see
+// host/option_table.h, where each is described once) configure the host and
+// the machine; every word that does not start with "-", and everything after
+// a lone "--", is the DOS command tail the intro sees. Any other word that
+// starts with "-" is a usage error.
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +51,7 @@ struct ParseResult {
 
 [[nodiscard]] ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
+// The `--help` text, made from the option table (host/option_docs.cpp).
 std::string UsageText();
 
 }  // namespace ironbars::host

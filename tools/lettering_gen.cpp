@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -14,6 +15,7 @@ constexpr int kWidth = static_cast<int>(kLetteringColumns);
 constexpr int kHeight = static_cast<int>(kLetteringRowsUsed);
 constexpr int kGlyphColumns = 6;
 constexpr int kGlyphRows = 8;
+constexpr int kMaxCellSize = 32;  // texels a glyph's cell may span (the largest icon's need)
 
 // The lettering greys of the start-up palette: 200 is white, 206 darkest.
 constexpr uint8_t kRimLight = 200;
@@ -59,7 +61,8 @@ bool ParseSizes(const std::string& word, std::array<int, N>& sizes) {
   while (std::getline(in, part, ',')) {
     if (i == N) return false;
     const auto r = std::from_chars(part.data(), part.data() + part.size(), sizes[i]);
-    if (r.ec != std::errc{} || r.ptr != part.data() + part.size() || sizes[i] < 1 || sizes[i] > 8) return false;
+    if (r.ec != std::errc{} || r.ptr != part.data() + part.size() || sizes[i] < 1 || sizes[i] > kMaxCellSize)
+      return false;
     ++i;
   }
   return i == N;
@@ -151,6 +154,7 @@ struct Description {
   std::map<std::string, Glyph> glyphs;
   std::vector<LineLayout> lines;   // the texture's lines
   std::optional<LineLayout> logo;  // the line named "logo"
+  std::vector<LineLayout> icons;   // the lines named icon-SIZE
   std::string error;
 };
 
@@ -206,12 +210,19 @@ Description Parse(std::string_view description) {
       if (!ParseRange(rows, layout.rows) || !ParseRange(columns, layout.columns))
         return fail(number, "rows and columns are ranges such as 33-66");
       if (!ParseSizes(widths, layout.cellWidths) || !ParseSizes(heights, layout.cellHeights))
-        return fail(number, "cell sizes are 6 widths and 8 heights of 1-8 texels, comma-separated");
+        return fail(number, "cell sizes are 6 widths and 8 heights of 1-32 texels, comma-separated");
       std::getline(words >> std::ws, layout.text);
       if (layout.text.empty()) return fail(number, "the line has no text");
       if (layout.name == "logo") {
         if (d.logo) return fail(number, "only one logo line");
         d.logo = layout;
+      } else if (layout.name.starts_with("icon-")) {
+        const int size = layout.columns.Size();
+        if (layout.name != "icon-" + std::to_string(size) || layout.rows.first != 0 || layout.columns.first != 0 ||
+            layout.rows.Size() != size) {
+          return fail(number, "an icon line is named icon-SIZE and covers rows and columns 0 to SIZE-1");
+        }
+        d.icons.push_back(layout);
       } else {
         lines.push_back(layout);
       }
@@ -331,6 +342,33 @@ DrawnLettering DrawLettering(std::string_view description) {
   return {picture, ""};
 }
 
+namespace {
+
+// The logo's plate over the whole canvas with the ink cut through it (to
+// the background 0), lit from the top left: a hole's top and left walls are
+// in shadow, its bottom and right walls lit, the plate's own top and left
+// edges lit; `bevel` texels wide.
+std::vector<uint8_t> Plate(const Ink& ink, int bevel) {
+  std::vector<uint8_t> plate(ink.on.size(), 0);
+  for (int y = 0; y < ink.height; ++y) {
+    for (int x = 0; x < ink.width; ++x) {
+      const size_t at = ink.Index(x, y);
+      if (ink.on[at]) continue;  // the background shows through the letters
+      uint8_t grey = kLogoBody;
+      for (int k = 1; k <= bevel; ++k) {
+        if (ink.At(x, y + k) || ink.At(x + k, y) || y + k >= ink.height || x + k >= ink.width) grey = kLogoDark;
+      }
+      for (int k = 1; k <= bevel; ++k) {
+        if (ink.At(x, y - k) || ink.At(x - k, y) || y - k < 0 || x - k < 0) grey = kLogoLight;
+      }
+      plate[at] = grey;
+    }
+  }
+  return plate;
+}
+
+}  // namespace
+
 DrawnLogo DrawLogo(std::string_view description) {
   const Description d = Parse(description);
   if (!d.error.empty()) return {std::nullopt, d.error};
@@ -339,20 +377,76 @@ DrawnLogo DrawLogo(std::string_view description) {
   // A plate across the whole width with the name cut through it: the melt
   // then starts from the plate's long edges and every letter's edges at
   // once, and spreads over the lower screen for all its generations.
-  // Lit from the top left: a hole's top and left walls are in shadow, its
-  // bottom and right walls lit; the plate's own top and left edges lit.
+  const std::vector<uint8_t> plate = Plate(ink, 1);
   LogoImage logo{};
-  for (int y = 0; y < ink.height; ++y) {
-    for (int x = 0; x < ink.width; ++x) {
-      const size_t at = ink.Index(x, y);
-      if (ink.on[at]) continue;  // the background shows through the letters
-      uint8_t grey = kLogoBody;
-      if (ink.At(x, y + 1) || ink.At(x + 1, y) || y == ink.height - 1 || x == ink.width - 1) grey = kLogoDark;
-      if (ink.At(x, y - 1) || ink.At(x - 1, y) || y == 0 || x == 0) grey = kLogoLight;
-      logo[at] = grey;
-    }
-  }
+  std::copy(plate.begin(), plate.end(), logo.begin());
   return {logo, ""};
+}
+
+DrawnIcons DrawIcons(std::string_view description) {
+  const Description d = Parse(description);
+  if (!d.error.empty()) return {{}, d.error};
+  if (d.icons.empty())
+    return {{}, "line " + std::to_string(std::count(description.begin(), description.end(), '\n')) + ": no icon lines"};
+  DrawnIcons drawn;
+  for (const LineLayout& line : d.icons) {
+    const int size = line.columns.Size();
+    Ink ink(size, size);
+    if (const std::string error = InkLines({line}, d.glyphs, ink); !error.empty()) return {{}, error};
+    drawn.icons.push_back({size, Plate(ink, std::max(1, size / 32))});
+  }
+  return drawn;
+}
+
+std::string IconSvg(const DrawnIcon& icon, std::span<const uint8_t, 768> rgb) {
+  // Runs of one colour along a row, and runs of rows with the same run
+  // below each other, each one rectangle.
+  struct Run {
+    int x, y, width, height;
+    uint8_t colour;
+  };
+  std::vector<Run> open, done;
+  for (int y = 0; y < icon.size; ++y) {
+    std::vector<Run> row;
+    for (int x = 0; x < icon.size;) {
+      const uint8_t colour = icon.pixels[static_cast<size_t>(y * icon.size + x)];
+      int end = x;
+      while (end < icon.size && icon.pixels[static_cast<size_t>(y * icon.size + end)] == colour) ++end;
+      row.push_back({x, y, end - x, 1, colour});
+      x = end;
+    }
+    std::vector<Run> next;
+    for (Run run : row) {
+      const auto above = std::find_if(open.begin(), open.end(), [&](const Run& r) {
+        return r.x == run.x && r.width == run.width && r.colour == run.colour;
+      });
+      if (above != open.end()) {
+        run.y = above->y;
+        run.height = above->height + 1;
+        open.erase(above);
+      }
+      next.push_back(run);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open = next;
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  std::sort(done.begin(), done.end(), [](const Run& a, const Run& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+
+  const std::string side = std::to_string(icon.size);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<!-- Generated by tools/make_icons from the icon lines of assets/lettering.txt. -->\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side + "\" viewBox=\"0 0 " +
+         side + " " + side + "\" shape-rendering=\"crispEdges\">\n";
+  for (const Run& run : done) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", rgb[run.colour * 3u], rgb[run.colour * 3u + 1],
+                  rgb[run.colour * 3u + 2]);
+    out += "<rect x=\"" + std::to_string(run.x) + "\" y=\"" + std::to_string(run.y) + "\" width=\"" +
+           std::to_string(run.width) + "\" height=\"" + std::to_string(run.height) + "\" fill=\"" + colour + "\"/>\n";
+  }
+  out += "</svg>\n";
+  return out;
 }
 
 GeneratedText MakeLogoSource(std::string_view description) {

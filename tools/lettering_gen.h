@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/generated.h"
 
@@ -43,5 +45,22 @@ struct [[nodiscard]] DrawnLogo {
 };
 DrawnLogo DrawLogo(std::string_view description);
 GeneratedText MakeLogoSource(std::string_view description);
+
+// The program's icon at each size it is installed at, from the lines named
+// icon-SIZE: the logo's plate made square with the line's text cut through
+// it, its lit and shadowed edges SIZE/32 texels wide (at least one).
+struct DrawnIcon {
+  int size = 0;
+  std::vector<uint8_t> pixels;  // size * size: the greys 9, 10 and 11, and 0 where the text cuts through
+};
+struct DrawnIcons {
+  std::vector<DrawnIcon> icons;  // in the order of their lines
+  std::string error;
+};
+DrawnIcons DrawIcons(std::string_view description);
+
+// An icon as scalable SVG: one rectangle per block of a colour, the colours
+// `rgb` (8-bit red, green, blue per palette entry) gives them.
+std::string IconSvg(const DrawnIcon& icon, std::span<const uint8_t, 768> rgb);
 
 }  // namespace ironbars::tools

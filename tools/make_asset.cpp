@@ -1,8 +1,6 @@
 // make_asset KIND SOURCE OUTPUT: turns one readable asset source into the
 // C++ data committed beside it. KIND is exit-text, font, lettering, logo, noise or song. The
 // output is written whole or not at all.
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "tools/lettering_gen.h"
 #include "tools/noise_table_gen.h"
 #include "tools/song_gen.h"
+#include "tools/whole_file.h"
 
 namespace {
 
@@ -49,22 +48,8 @@ int main(int argc, char** argv) {
     std::cerr << argv[2] << ": " << generated.output << "\n";
     return 1;
   }
-  const std::string temporary = std::string(argv[3]) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << generated.output;
-    if (!out.flush()) {
-      std::cerr << "make_asset: cannot write " << temporary << "\n";
-      out.close();
-      std::filesystem::remove(temporary);
-      return 1;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, argv[3], error);
-  if (error) {
-    std::cerr << "make_asset: cannot write " << argv[3] << ": " << error.message() << "\n";
-    std::filesystem::remove(temporary, error);
+  if (const std::string error = ironbars::tools::WriteWholeFile(argv[3], generated.output); !error.empty()) {
+    std::cerr << "make_asset: " << error << "\n";
     return 1;
   }
   return 0;

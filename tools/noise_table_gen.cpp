@@ -56,7 +56,11 @@ GeneratedText MakeNoiseTableSource(std::string_view description) {
       "inline constexpr std::array<uint8_t, 284> kNoiseTableBytes{{\n";
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i % 16 == 0) out += "   ";
-    out += " " + std::to_string(bytes[i]) + ",";
+    // Appended piece by piece: GCC 12 at -O3 wrongly reports -Wrestrict
+    // inside std::string for "literal" + std::string (a known false positive).
+    out += ' ';
+    out += std::to_string(bytes[i]);
+    out += ',';
     if (i % 16 == 15 || i + 1 == bytes.size()) out += "\n";
   }
   out += "}};\n// clang-format on\n";

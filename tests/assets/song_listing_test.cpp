@@ -13,6 +13,15 @@ namespace {
 
 namespace layout = assets::module_layout;
 
+// A row's number as the listing writes it, "07" for 7. Appended, not
+// "0" + std::string: GCC 12 at -O3 wrongly reports -Wrestrict inside
+// std::string for a literal before a string (a known false positive).
+std::string RowNumber(size_t row) {
+  std::string number(row < 10 ? "0" : "");
+  number += std::to_string(row);
+  return number;
+}
+
 // A listing of one title, the pitch lines given, and 23 empty patterns of
 // which pattern 0's row `row` is `cells`.
 std::string Listing(const std::string& cells, const std::string& pitchLines = "", size_t row = 0) {
@@ -20,7 +29,7 @@ std::string Listing(const std::string& cells, const std::string& pitchLines = ""
   for (size_t p = 0; p < layout::kSongPatterns; ++p) {
     text += "pattern " + std::to_string(p) + "\n";
     for (size_t r = 0; r < layout::kRowsPerPattern; ++r) {
-      const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
+      const std::string number = RowNumber(r);
       text += number + " | " + (p == 0 && r == row ? cells : "--- .. ... | --- .. ... | --- .. ... | --- .. ...") +
               "\n";
     }
@@ -86,7 +95,7 @@ TEST_P(MalformedSong, IsRefusedWithItsLineAndReason) {
 
 std::string WithoutRow(size_t row) {
   std::string text = Listing("--- .. ... | --- .. ... | --- .. ... | --- .. ...");
-  const std::string number = (row < 10 ? "0" : "") + std::to_string(row) + " | ";
+  const std::string number = RowNumber(row) + " | ";
   const size_t at = text.find(number, text.find("pattern 3"));
   return text.erase(at, text.find('\n', at) + 1 - at);
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # module_check.sh IRONBARS FILE: --export-mod writes a module that a module
-# player loads as four channels, 30 orders and 23 patterns and renders whole.
+# player loads as a ProTracker module of four channels, 30 orders and 23
+# patterns and renders whole.
 set -e
 ironbars=$1 file=$2
 rm -f "$file"
@@ -14,6 +15,9 @@ echo "$info" | grep -q 'Type.*M\.K\.' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Channels\.*: 4$' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Orders\.*: 30$' || { echo "$info"; exit 1; }
 echo "$info" | grep -q 'Patterns\.*: 23$' || { echo "$info"; exit 1; }
+# Every period within the format's 113-856: libopenmpt takes the file for a
+# ProTracker one (a note outside makes it guess Scream Tracker).
+echo "$info" | grep -q 'Tracker\.*: .*ProTracker' || { echo "$info"; exit 1; }
 # A module player renders it, and the song proper (its first sub-song; the
 # never-reached positions 28-29 form a short second one) lasts as long as
 # our first pass (106.1 s up to the loop back), within 2 %.

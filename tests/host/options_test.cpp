@@ -39,6 +39,60 @@ TEST(Options, ValuesComeAsTheNextWordOrAfterAnEqualsSign) {
   EXPECT_TRUE(o.noCard);
 }
 
+// A command line that parses, and what it must set.
+struct GoodCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool (*holds)(const Options&);
+};
+
+class GoodOptions : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodOptions, SetWhatTheySay) {
+  const auto parsed = ParseCommandLine(GetParam().args);
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_TRUE(GetParam().holds(*parsed.options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodOptions,
+    ::testing::Values(
+        GoodCase{"ShortHelp", {"-h"}, [](const Options& o) { return o.help && o.words.empty(); }},
+        GoodCase{"QuestionMarkHelp", {"-?"}, [](const Options& o) { return o.help && o.words.empty(); }},
+        GoodCase{"ShortVersion", {"-V"}, [](const Options& o) { return o.version && o.words.empty(); }},
+        GoodCase{"DashWordsAfterDoubleDashGoToTheIntro",
+                 {"--offline", "--", "-v", "--help", "-h"},
+                 [](const Options& o) { return !o.help && o.CommandTail() == " -v --help -h"; }},
+        GoodCase{"AValueMayStartWithADash", {"--frames", "-x"}, [](const Options& o) { return o.framesDir == "-x"; }},
+        GoodCase{"VideoSize",
+                 {"--video-size", "640x480"},
+                 [](const Options& o) { return o.videoWidth == 640 && o.videoHeight == 480; }},
+        GoodCase{"VideoSizeAtItsBounds",
+                 {"--video-size=16x8192"},
+                 [](const Options& o) { return o.videoWidth == 16 && o.videoHeight == 8192; }},
+        GoodCase{"VideoFpsNative",
+                 {"--video-fps", "60", "--video-fps", "native"},
+                 [](const Options& o) { return o.videoNative; }},
+        GoodCase{"VideoFpsNativeByItsRate",
+                 {"--video-fps", "60", "--video-fps", "70.086"},
+                 [](const Options& o) { return o.videoNative; }},
+        GoodCase{"VideoFpsSixty", {"--video-fps", "60"}, [](const Options& o) { return !o.videoNative; }},
+        GoodCase{"CardPortWithPrefix", {"--card-port", "0x240"}, [](const Options& o) { return o.cardPort == 0x240; }},
+        GoodCase{
+            "CardPortWithUpperPrefix", {"--card-port", "0X3F0"}, [](const Options& o) { return o.cardPort == 0x3F0; }},
+        GoodCase{"CardPortWithSuffix", {"--card-port", "260h"}, [](const Options& o) { return o.cardPort == 0x260; }},
+        GoodCase{
+            "CardPortWithUpperSuffix", {"--card-port", "100H"}, [](const Options& o) { return o.cardPort == 0x100; }},
+        GoodCase{
+            "CardPortAsUltrasndWritesIt", {"--card-port=210"}, [](const Options& o) { return o.cardPort == 0x210; }},
+        GoodCase{"FreeMemoryAtItsMost",
+                 {"--free-memory", "620544"},
+                 [](const Options& o) { return o.freeMemoryBytes == 620'544u; }},
+        GoodCase{"SongWavWithSeconds",
+                 {"--song-wav", "s.wav", "--seconds", "0.5"},
+                 [](const Options& o) { return o.songWavFile == "s.wav" && o.songSeconds == 0.5; }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 struct BadCase {
   std::vector<std::string> args;
   std::string error;
@@ -66,6 +120,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
                                            BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
                                            BadCase{{"--offline=yes"}, "--offline takes no value"},
                                            BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
+
+// A word that starts with "-" and is no option is refused, naming the option
+// it most likely meant, or else where to look.
+INSTANTIATE_TEST_SUITE_P(
+    Unknown, BadOptions,
+    ::testing::Values(BadCase{{"--vidoe", "x"}, "unknown option '--vidoe'; did you mean --video?"},
+                      BadCase{{"--vidoe=x.mp4"}, "unknown option '--vidoe'; did you mean --video?"},
+                      BadCase{{"--video-fsp", "60"}, "did you mean --video-fps?"},
+                      BadCase{{"--fulscreen"}, "did you mean --fullscreen?"},
+                      BadCase{{"--no-crad"}, "did you mean --no-card?"}, BadCase{{"--vers"}, "did you mean --version?"},
+                      BadCase{{"-help"}, "unknown option '-help'; did you mean --help?"},
+                      BadCase{{"-v"}, "unknown option '-v'; did you mean -V?"}, BadCase{{"-H"}, "did you mean -h?"},
+                      BadCase{{"--vid"}, "unknown option '--vid' (see --help)"},
+                      BadCase{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+                      BadCase{{"-x"},
+                              "unknown option '-x' (see --help; a word for the intro that starts with - "
+                              "goes after a lone --)"},
+                      BadCase{{"-"}, "unknown option '-'"}, BadCase{{"nomusic", "-5"}, "unknown option '-5'"},
+                      BadCase{{"--help=yes"}, "--help takes no value"}));
+
+// Values are taken exactly as written: no blank, no sign, nothing after.
+INSTANTIATE_TEST_SUITE_P(
+    StrictValues, BadOptions,
+    ::testing::Values(
+        BadCase{{"--video-size", "+640x+480"}, "--video-size needs WIDTHxHEIGHT"},
+        BadCase{{"--video-size", " 1600x1200"}, "not ' 1600x1200'"},
+        BadCase{{"--video-size", "1600x1200 "}, "--video-size needs"},
+        BadCase{{"--video-size", "1600X1200"}, "--video-size needs"},
+        BadCase{{"--video-size", "1600x1200x2"}, "--video-size needs"},
+        BadCase{{"--video-size", "-640x480"}, "--video-size needs"},
+        BadCase{{"--video-size", "x1200"}, "--video-size needs"},
+        BadCase{{"--video-size", "1601x1200"}, "even numbers from 16 to 8192"},
+        BadCase{{"--video-size", "14x16"}, "--video-size needs"},
+        BadCase{{"--video-size", "16x8194"}, "--video-size needs"},
+        BadCase{{"--card-port", " 0x220"}, "--card-port needs a port such as 0x240"},
+        BadCase{{"--card-port", "0x220 "}, "--card-port needs"}, BadCase{{"--card-port", "+220"}, "--card-port needs"},
+        BadCase{{"--card-port", "0x220h"}, "--card-port needs"}, BadCase{{"--card-port", "0x"}, "--card-port needs"},
+        BadCase{{"--card-port", "h"}, "--card-port needs"}, BadCase{{"--card-port", "0x225"}, "a multiple of 0x10"},
+        BadCase{{"--card-port", "0xF0"}, "0x100 to 0x3F0"}, BadCase{{"--card-port", "400h"}, "0x100 to 0x3F0"},
+        BadCase{{"--video-fps", "30"}, "--video-fps is 'native', '70.086' or '60', not '30'"},
+        BadCase{{"--video-fps", "Native"}, "'native', '70.086' or '60'"}, BadCase{{"--window-scale", "+3"}, "from 1 to 16"},
+        BadCase{{"--window-scale", "17"}, "from 1 to 16"}, BadCase{{"--free-memory", " 1000"}, "--free-memory needs"},
+        BadCase{{"--free-memory", "+1000"}, "--free-memory needs"},
+        BadCase{{"--seconds", "5"}, "--seconds goes with --song-wav"}));
 
 }  // namespace
 }  // namespace ironbars::host

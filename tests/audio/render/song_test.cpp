@@ -80,6 +80,27 @@ TEST(Song, EveryPlayedCellKeepsThePlayersRules) {
   EXPECT_TRUE(speedThree);
 }
 
+// Periods 113-856 (C-1 to B-3) are the four-channel format's range: a
+// tracker keeping to it cannot play a note outside at its pitch, and players
+// take a module that has one for another tracker's. Every pattern, the coda's
+// too, stays inside, so the export plays everywhere as we play it.
+TEST(Song, EveryNoteOfEveryPatternLiesWithinTheFormatsPeriods113To856) {
+  const std::vector<uint8_t> patterns(assets::PatternTable.begin(), assets::PatternTable.end());
+  int notes = 0;
+  for (size_t p = 0; p < patterns.size() / layout::kPatternBytes; ++p) {
+    for (size_t row = 0; row < layout::kRowsPerPattern; ++row) {
+      for (size_t c = 0; c < layout::kChannels; ++c) {
+        const layout::PatternCell cell = layout::ReadCell(patterns, p, row, c);
+        if (cell.period == 0) continue;
+        ++notes;
+        EXPECT_GE(cell.period, 113) << "pattern " << p << " row " << row << " channel " << c + 1;
+        EXPECT_LE(cell.period, 856) << "pattern " << p << " row " << row << " channel " << c + 1;
+      }
+    }
+  }
+  EXPECT_GT(notes, 500) << "the song's notes were read";
+}
+
 // Peak and RMS in dBFS of interleaved 16-bit frames, and the full-scale
 // samples among them.
 struct Levels {

@@ -22,7 +22,15 @@ bool Same(const raster::ScreenCornerList& a, const raster::ScreenCornerList& b) 
 
 std::string Describe(const raster::ScreenCornerList& corners) {
   std::string out;
-  for (const auto& c : corners) out += "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") ";
+  // Appended piece by piece: GCC 12 at -O3 wrongly reports -Wrestrict inside
+  // std::string for "literal" + std::string (a known false positive).
+  for (const auto& c : corners) {
+    out += '(';
+    out += std::to_string(c.x);
+    out += ", ";
+    out += std::to_string(c.y);
+    out += ") ";
+  }
   return out;
 }
 
