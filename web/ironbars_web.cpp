@@ -109,6 +109,11 @@ class PageAudio final : public platform::AudioSink {
     hash_ = kFnvBasis;
     closedAt_ = samples_;
   }
+  // The run has ended: what the card mixes at DOS's prompt is not hashed.
+  void Finish() {
+    Close();
+    hashes_ = false;
+  }
 
  private:
   bool hashes_;
@@ -201,7 +206,7 @@ int main(int argc, char** argv) {
   const auto session = std::make_unique<web::Session>(tail, hashes);
   ironbarsAttach(session.get());
   const int code = session->pc.Run([&session] { session->intro->Main(); });
-  session->audio.Close();
+  session->audio.Finish();
   ironbarsEnded(code, static_cast<double>(session->pc.Now()));
   // DOS's prompt under the exit text: the text screen goes on being shown
   // (its cursor blinking) until the page ends the run.

@@ -78,7 +78,7 @@ class Run {
     this.origin = 0;  // the audio clock at machine time 0, in seconds
     this.paused = false;
     this.over = false;
-    this.run = null;
+    this.releases = [];  // {code, steps}
   }
 
   async Start() {
@@ -130,6 +130,9 @@ class Run {
       this.limit = Math.max(this.limit, Math.floor((seconds + kLeadSeconds) * kPitHz));
     }
     this.module._ironbars_raise_limit(this.session, this.limit);
+    // A key released within one step reaches the machine a step later, so
+    // the intro's poll of the data port sees the press.
+    if (this.releases.length > 0 && --this.releases[0].steps <= 0) this.PostKey(this.releases.shift().code);
     const resume = this.resume;
     this.resume = null;
     if (resume) resume();
@@ -195,6 +198,10 @@ class Run {
     const resume = this.resume;
     this.resume = null;
     if (resume) resume();
+  }
+
+  ReleaseKey(code) {
+    this.releases.push({code, steps: 2});
   }
 
   PostKey(code) {
@@ -388,7 +395,7 @@ window.addEventListener('keydown', (e) => {
   }
 });
 window.addEventListener('keyup', (e) => {
-  if (e.code === 'Escape') run?.PostKey(kScanEscape | kScanRelease);
+  if (e.code === 'Escape') run?.ReleaseKey(kScanEscape | kScanRelease);
 });
 window.addEventListener('resize', () => {
   FitCanvas();
