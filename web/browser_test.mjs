@@ -145,7 +145,8 @@ try {
     const r = await Report(page);
     Check(r.ended.code === 0 && r.ended.time < 10 * kPitHz,
           `Esc in the opening ends the run (exit ${r.ended.code} at ${(r.ended.time / kPitHz).toFixed(2)} s)`);
-    await page.waitForFunction(() => !document.getElementById('again-panel').classList.contains('hidden'));
+    // The exit text is shown when its sound (silence) is heard.
+    await page.waitForFunction(() => window.ironbarsTest.showingText === true, null, {timeout: 5_000, polling: 'raf'});
     await page.screenshot({path: join(shots, 'after-esc.png')});
     await page.close();
   }

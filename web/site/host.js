@@ -172,6 +172,7 @@ class Run {
     while (this.queue.length > 0 && this.queue[0].time <= heard) due = this.queue.shift();
     if (!due) return;
     this.current = due;
+    report.showingText = due.text === true;
     presenter.Upload(due.pixels, due.width, due.height, due.rgb);
     presenter.Draw(options.scaling);
     if (report.shown++ === 0) report.firstPictureAt = performance.now() - report.startedAt;
