@@ -18,6 +18,10 @@
 #   ./make.sh format             format every tracked .cpp and .h file in place
 #                                (clang-format, by .clang-format)
 #   ./make.sh format-check       check that they are formatted, as CI does
+#   ./make.sh web                build the browser page into build-web/site
+#   ./make.sh serve [PORT]       serve build-web/site on http://127.0.0.1:PORT/
+#                                (default 8000)
+#   ./make.sh test-web           the page's tests in headless Chromium
 #   ./make.sh packages [TAG...]  list the Debian packages of debian-packages.txt
 #                                every command needs, and those marked TAG
 #                                ("all": every one; .ci/run installs these)
@@ -35,7 +39,11 @@ packages() {
   sed 's/#.*//' "$here/debian-packages.txt" | awk -v want=" $* " '
     NF == 0 { next }
     NF == 1 || want ~ / all / { print $1; next }
-    { for (i = 2; i <= NF; i++) if (index(want, " " $i " ") > 0) { print $1; next } }'
+    { for (i = 2; i <= NF; i++) if (index(want, " " $i " ") > 0) { print $1; next } }' |
+    # A Node.js installed from elsewhere (such as a nodejs package that
+    # carries its own npm) conflicts with Debian's npm package: where an npm
+    # command is already there, it serves.
+    if command -v npm >/dev/null 2>&1; then grep -v -x npm; else cat; fi
 }
 
 # install_missing [TAG...]: installs what packages TAG... lists and is missing.
@@ -163,11 +171,35 @@ case "$command" in
     install_missing format
     clang_format --dry-run --Werror
     ;;
+  # --- the browser page -------------------------------------------------
+  web)
+    install_missing web
+    # Debian's emscripten finds its Node modules there.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S "$here" -B "$here/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIRONBARS_BUILD_WEB=ON \
+      -DIRONBARS_BUILD_HOST=OFF -DIRONBARS_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$here/build-web" -j "$jobs"
+    ;;
+  serve)
+    install_missing web
+    node "$here/web/serve.mjs" "$here/build-web/site" "${1:-8000}"
+    ;;
+  test-web)
+    "$0" web
+    # playwright-core from npm, as package-lock.json pins it, in the build
+    # tree; it drives Debian's Chromium, no browser is downloaded.
+    mkdir -p "$here/build-web/npm"
+    cp "$here/package.json" "$here/package-lock.json" "$here/build-web/npm/"
+    (cd "$here/build-web/npm" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+    node "$here/web/browser_test.mjs" "$here/build-web/site" "$here/tests/golden/presentation.trace" \
+      "$here/build-web/screenshots" "$here/build-web/npm"
+    ;;
+  # --- end of the browser page ---------------------------------------------
   packages)
     packages "$@"
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | bench | fuzz [SECONDS] | format | format-check | web | serve [PORT] | test-web | packages [TAG...]" >&2
     exit 2
     ;;
 esac

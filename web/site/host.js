@@ -1,0 +1,406 @@
+// The browser's host, the page's half (web/ironbars_web.cpp is the other):
+// the start button, the clock, the picture and sound, the keys.
+//
+// The clock: on every animation frame the page raises the machine's limit to
+// the audio clock (AudioContext.currentTime since the start) plus a short
+// lead and resumes the suspended machine; it runs every event up to there
+// and suspends again. A slow frame only makes the next step longer: every
+// picture and every sample is still computed, in order. A picture is shown
+// when the sound it belongs with is heard.
+//
+// Query parameters:
+//   tail=WORDS        the DOS command tail (tail=nomusic: the quiet run)
+//   scaling=nearest|sharp|crt   (sharp by default)
+//   renderer=2d       the 2D canvas even where WebGL works
+//   test=1            report machine time and hashes in window.ironbarsTest
+//   clock=fast        with test=1: no audio clock, as fast as the page can
+//   until=SECONDS     with clock=fast: stop the machine there (for a screenshot)
+'use strict';
+
+const kPitHz = 1193182;
+const kSampleRate = 44100;
+const kLeadSeconds = 0.1;        // the machine runs this far ahead of the audio clock
+const kMaxStepSeconds = 0.5;     // a longer gap (a hidden tab) moves the clock's origin instead
+const kFastStepClocks = kPitHz / 4;
+const kScanEscape = 0x01;
+const kScanRelease = 0x80;
+
+const params = new URLSearchParams(location.search);
+const options = {
+  tail: params.get('tail') || '',
+  scaling: params.get('scaling') || 'sharp',
+  renderer: params.get('renderer') || 'webgl',
+  test: params.get('test') === '1',
+  fast: params.get('clock') === 'fast',
+  until: params.has('until') ? Number(params.get('until')) * kPitHz : Infinity,
+};
+
+const canvas = document.getElementById('screen');
+const presenter = CreatePresenter(canvas, options.renderer);
+
+function Hex(hi, lo) {
+  return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
+}
+
+// What the test reads: picture runs as the golden trace writes them, the
+// per-second sound hashes, the printed text, the end.
+const report = {
+  presenter: presenter.kind,
+  pictures: [],      // "FIRST LAST TIME PIXELS DAC"
+  audioSeconds: [],  // "SECOND HASH"
+  text: '',
+  ended: null,       // {code, time}
+  machineTime: 0,    // clocks, the latest the machine reached
+  shown: 0,          // pictures put on the canvas
+  audio: {played: 0, peak: 0},
+  startedAt: 0,
+  firstPictureAt: 0, // ms from the start button to the first picture shown
+};
+window.ironbarsTest = report;
+
+function FitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.round(canvas.clientWidth * ratio);
+  canvas.height = Math.round(canvas.clientHeight * ratio);
+}
+
+class Run {
+  constructor(audio) {
+    this.audio = audio;  // {context, node, gain} or null
+    this.session = 0;
+    this.module = null;
+    this.resume = null;
+    this.limit = 0;
+    this.samplesSent = 0;
+    this.pendingSamples = [];
+    this.queue = [];  // pictures not yet due: {time, pixels, width, height, rgb}
+    this.current = null;
+    this.origin = 0;  // the audio clock at machine time 0, in seconds
+    this.paused = false;
+    this.over = false;
+    this.releases = [];  // {code, steps}
+  }
+
+  async Start() {
+    const host = this;
+    const args = options.test ? ['--hashes'] : [];
+    args.push(...options.tail.split(/\s+/).filter((w) => w));
+    // The object passed in becomes the instance's Module: the machine calls
+    // back into it (its first yield) before the promise below resolves.
+    this.module = {arguments: args, ironbarsHost: this.Bridge()};
+    report.startedAt = performance.now();
+    await IronbarsModule(this.module);
+    if (this.audio) {
+      this.origin = this.audio.context.currentTime;
+      this.audio.node.port.postMessage({origin: Math.round(this.origin * kSampleRate)});
+    } else {
+      this.origin = performance.now() / 1000;
+    }
+    if (options.fast) {
+      this.Step();
+    } else {
+      const frame = () => {
+        if (this.over) return;
+        this.Step();
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }
+  }
+
+  // Seconds on the clock the machine follows.
+  Clock() {
+    return this.audio ? this.audio.context.currentTime : performance.now() / 1000;
+  }
+
+  Step() {
+    if (!this.session || this.paused) return;
+    if (options.fast) {
+      this.limit = Math.min(this.limit + kFastStepClocks, options.until);
+    } else {
+      let seconds = this.Clock() - this.origin;
+      const behind = seconds - this.limit / kPitHz;
+      if (behind > kMaxStepSeconds) {
+        // The page was not drawn for a while (a hidden tab): carry on from
+        // where the machine stopped rather than racing through the gap.
+        this.origin += behind;
+        seconds -= behind;
+        if (this.audio) this.audio.node.port.postMessage({origin: Math.round(this.origin * kSampleRate)});
+      }
+      this.limit = Math.max(this.limit, Math.floor((seconds + kLeadSeconds) * kPitHz));
+    }
+    this.module._ironbars_raise_limit(this.session, this.limit);
+    // A key released within one step reaches the machine a step later, so
+    // the intro's poll of the data port sees the press.
+    if (this.releases.length > 0 && --this.releases[0].steps <= 0) this.PostKey(this.releases.shift().code);
+    const resume = this.resume;
+    this.resume = null;
+    if (resume) resume();
+  }
+
+  // The machine has stopped at its limit: hand on the sound, show what is due.
+  Suspended() {
+    report.machineTime = this.module._ironbars_now(this.session);
+    this.FlushSamples();
+    this.ShowDue();
+  }
+
+  FlushSamples() {
+    if (!this.audio || this.pendingSamples.length === 0) return;
+    let frames = 0;
+    for (const s of this.pendingSamples) frames += s.length / 2;
+    const all = new Float32Array(frames * 2);
+    let at = 0;
+    for (const s of this.pendingSamples) {
+      all.set(s, at);
+      at += s.length;
+    }
+    this.audio.node.port.postMessage({start: this.samplesSent, samples: all}, [all.buffer]);
+    this.samplesSent += frames;
+    this.pendingSamples = [];
+  }
+
+  ShowDue() {
+    let heard;
+    if (options.fast) {
+      heard = Infinity;
+    } else {
+      const latency = this.audio ? (this.audio.context.baseLatency || 0) + (this.audio.context.outputLatency || 0) : 0;
+      heard = (this.Clock() - this.origin - latency) * kPitHz;
+    }
+    let due = null;
+    while (this.queue.length > 0 && this.queue[0].time <= heard) due = this.queue.shift();
+    if (!due) return;
+    this.current = due;
+    report.showingText = due.text === true;
+    presenter.Upload(due.pixels, due.width, due.height, due.rgb);
+    presenter.Draw(options.scaling);
+    if (report.shown++ === 0) report.firstPictureAt = performance.now() - report.startedAt;
+  }
+
+  Queue(picture) {
+    // As fast as it goes, only the newest picture is worth keeping.
+    if (options.fast) this.queue.length = 0;
+    this.queue.push(picture);
+  }
+
+  Redraw() {
+    presenter.Draw(options.scaling);
+  }
+
+  End() {
+    this.over = true;
+    if (this.session && !report.ended) {
+      // Still in the presentation: its one shutdown path ends it.
+      this.module._ironbars_request_shutdown(this.session);
+    } else if (this.session) {
+      this.module._ironbars_request_shutdown(this.session);
+    }
+    const resume = this.resume;
+    this.resume = null;
+    if (resume) resume();
+  }
+
+  ReleaseKey(code) {
+    this.releases.push({code, steps: 2});
+  }
+
+  PostKey(code) {
+    if (this.session) this.module._ironbars_post_key(this.session, code);
+  }
+
+  // The functions the C++ half calls (Module.ironbarsHost).
+  Bridge() {
+    const run = this;
+    let last = null;  // the newest picture run, for the report
+    return {
+      attach(session) {
+        run.session = session;
+      },
+      yield() {
+        if (run.session) run.Suspended();
+        return new Promise((resolve) => {
+          run.resume = resolve;
+          if (options.fast && run.limit < options.until) setTimeout(() => run.Step(), 0);
+          report.stopped = options.fast && run.limit >= options.until;
+        });
+      },
+      picture(pixels, dac, time, sequence, pixelsHi, pixelsLo, dacHi, dacLo) {
+        const heap = run.module.HEAPU8;
+        run.Queue({
+          time,
+          width: 320,
+          height: 200,
+          pixels: heap.slice(pixels, pixels + 64000),
+          rgb: ExpandDac(heap.subarray(dac, dac + 768), 256),
+          dac: heap.slice(dac, dac + 768),
+        });
+        if (!options.test) return;
+        const pixelHash = Hex(pixelsHi, pixelsLo);
+        const dacHash = Hex(dacHi, dacLo);
+        if (last && last.pixels === pixelHash && last.dac === dacHash) {
+          last.last = sequence;
+          report.pictures[report.pictures.length - 1] = `${last.first} ${last.last} ${last.time} ${pixelHash} ${dacHash}`;
+          return;
+        }
+        last = {first: sequence, last: sequence, time, pixels: pixelHash, dac: dacHash};
+        report.pictures.push(`${sequence} ${sequence} ${time} ${pixelHash} ${dacHash}`);
+      },
+      textPicture(pixels, palette, time) {
+        const heap = run.module.HEAPU8;
+        run.Queue({
+          time,
+          width: 720,
+          height: 400,
+          pixels: heap.slice(pixels, pixels + 720 * 400),
+          rgb: ExpandDac(heap.subarray(palette, palette + 48), 16),
+          dac: heap.slice(palette, palette + 48),
+          text: true,
+        });
+      },
+      audio(samples, frames) {
+        if (!run.audio) return;
+        const from = samples >> 1;
+        const ints = run.module.HEAP16.subarray(from, from + frames * 2);
+        const floats = new Float32Array(frames * 2);
+        for (let i = 0; i < floats.length; ++i) floats[i] = ints[i] / 32768;
+        run.pendingSamples.push(floats);
+      },
+      audioSecond(second, hi, lo) {
+        report.audioSeconds.push(`${second} ${Hex(hi, lo)}`);
+      },
+      console(text, length) {
+        report.text += new TextDecoder().decode(run.module.HEAPU8.subarray(text, text + length));
+      },
+      ended(code, time) {
+        report.ended = {code, time};
+        document.getElementById('again-panel').classList.remove('hidden');
+      },
+    };
+  }
+}
+
+let run = null;
+let audio = null;
+
+async function OpenAudio() {
+  if (options.fast) return null;
+  try {
+    const context = new AudioContext({sampleRate: kSampleRate, latencyHint: 'interactive'});
+    await context.audioWorklet.addModule('worklet.js');
+    const node = new AudioWorkletNode(context, 'ironbars-card', {numberOfInputs: 0, outputChannelCount: [2]});
+    const gain = context.createGain();
+    node.connect(gain).connect(context.destination);
+    node.port.onmessage = (e) => (report.audio = e.data);
+    await context.resume();
+    return {context, node, gain};
+  } catch (e) {
+    console.warn('ironbars: no sound:', e);
+    return null;
+  }
+}
+
+async function Start() {
+  document.getElementById('start-panel').classList.add('hidden');
+  document.getElementById('again-panel').classList.add('hidden');
+  if (!audio) audio = await OpenAudio();
+  if (run) run.End();
+  report.pictures = [];
+  report.audioSeconds = [];
+  report.text = '';
+  report.ended = null;
+  report.shown = 0;
+  run = new Run(audio);
+  await run.Start();
+}
+
+function ToggleFullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen?.().catch(() => {});
+}
+
+function TogglePause() {
+  if (!run || !audio) return;
+  run.paused = !run.paused;
+  if (run.paused) audio.context.suspend();
+  else audio.context.resume();
+}
+
+function SetVolume(change) {
+  if (!audio) return;
+  const g = audio.gain.gain;
+  g.value = Math.min(2, Math.max(0, Math.round((g.value + change) * 10) / 10));
+}
+
+function Download(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
+async function DownloadSong() {
+  // Any instance computes the module; the running one if there is one.
+  const module = run ? run.module : await IronbarsModule({noInitialRun: true, ironbarsHost: {}});
+  const sizePtr = module._malloc(4);
+  const block = module._ironbars_build_module(sizePtr);
+  const size = new Uint32Array(module.HEAPU8.buffer, sizePtr, 1)[0];
+  const bytes = module.HEAPU8.slice(block, block + size);
+  module._free(block);
+  module._free(sizePtr);
+  Download(new Blob([bytes], {type: 'audio/x-mod'}), 'ironbars.mod');
+}
+
+async function DownloadPicture() {
+  const p = run && run.current;
+  if (!p) return;
+  const entries = p.text ? 16 : 256;
+  Download(await IndexedPng(p.pixels, p.width, p.height, p.rgb, entries), 'ironbars.png');
+}
+
+document.getElementById('start').addEventListener('click', Start);
+document.getElementById('again').addEventListener('click', Start);
+document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
+document.getElementById('song').addEventListener('click', DownloadSong);
+document.getElementById('shot').addEventListener('click', DownloadPicture);
+canvas.addEventListener('dblclick', ToggleFullscreen);
+// On a phone: a tap on the picture asks for fullscreen.
+canvas.addEventListener('touchend', (e) => {
+  if (run) {
+    e.preventDefault();
+    ToggleFullscreen();
+  }
+});
+
+// Esc reaches the intro as the PC's key does (press, then release); the
+// player's own keys are those the browser leaves alone.
+window.addEventListener('keydown', (e) => {
+  if (e.ctrlKey || e.altKey || e.metaKey) return;
+  if (e.code === 'Escape') {
+    if (!e.repeat) run?.PostKey(kScanEscape);
+    e.preventDefault();
+  } else if (e.key === 'f') {
+    ToggleFullscreen();
+  } else if (e.key === 'p' || e.key === ' ') {
+    TogglePause();
+    e.preventDefault();
+  } else if (e.key === 'm') {
+    if (audio) audio.gain.gain.value = audio.gain.gain.value > 0 ? 0 : 1;
+  } else if (e.key === '-') {
+    SetVolume(-0.1);
+  } else if (e.key === '+' || e.key === '=') {
+    SetVolume(0.1);
+  } else if (e.key === 'r') {
+    if (run) Start();
+  }
+});
+window.addEventListener('keyup', (e) => {
+  if (e.code === 'Escape') run?.ReleaseKey(kScanEscape | kScanRelease);
+});
+window.addEventListener('resize', () => {
+  FitCanvas();
+  if (run) run.Redraw();
+});
+FitCanvas();
+if (params.get('autostart') === '1') Start();
