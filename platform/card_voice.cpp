@@ -42,29 +42,51 @@ constexpr uint32_t kNoLoopEnd = UINT32_MAX;
 // The most samples the fast mixer takes in one run.
 constexpr size_t kMaxRun = 256;
 
+constexpr int32_t kBlendBias = 65'536;
+
+// The blend of two samples `fraction` / 512 of the way from the first to the
+// second, times 512: +-65,536 at most, here kept kBlendBias higher, never
+// negative.
+uint32_t BiasedBlend(uint8_t first, uint8_t second, uint32_t fraction) {
+  const auto a = static_cast<int32_t>(static_cast<int8_t>(first));
+  const auto b = static_cast<int32_t>(static_cast<int8_t>(second));
+  return static_cast<uint32_t>(a * 512 + (b - a) * static_cast<int32_t>(fraction) + kBlendBias);
+}
+
 // The fast mixer's inner loops: `count` (at most kMaxRun) output samples of
 // one voice from `position` stepping by `step`, with no turn at the end
-// among them, at a fixed gain per side: volume gain times pan, which gives
-// the reference's product to the bit (|value| <= 65,536 and gain * pan <
-// 2^31, so no product or sum comes near 2^63). At `loopEnd` the blend reads
-// its second sample at `loopTarget`. No branch but the loops' own: the
-// first loop's samples are independent of each other, so the CPU keeps
-// several in flight; the second is plain lanes of multiply and add.
-void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t loopEnd, uint32_t loopTarget,
-            int64_t gainLeft, int64_t gainRight, int64_t* left, int64_t* right, size_t count) {
-  std::array<int32_t, kMaxRun> values;
-  for (size_t i = 0; i < count; ++i) {
+// among them, at a fixed gain per side: volume gain times pan (< 2^31),
+// whose product with the blend is the reference's to the bit. No branch but
+// the loops' own, and each sample independent of the one before, so that
+// the CPU keeps several in flight. The samples before the end byte
+// `endAddress` read it and the bytes before it as they stand; those at the
+// end byte itself (at most 512 / step of them) wrap at the top of memory
+// and, at `loopEnd`, blend toward `loopTarget`. The blends are biased to be
+// never negative, so that the products are unsigned 32 by 32 bits, which
+// even SSE2 multiplies in vector lanes.
+void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t endAddress, uint32_t loopEnd,
+            uint32_t loopTarget, uint32_t gainLeft, uint32_t gainRight, int64_t* left, int64_t* right, size_t count) {
+  std::array<uint32_t, kMaxRun> biased;
+  const uint32_t endPosition = endAddress << 9;
+  size_t inside = 0;
+  if (position < endPosition)
+    inside = step == 0 ? count : std::min<size_t>(count, (endPosition - position + step - 1) / step);
+  for (size_t i = 0; i < inside; ++i) {
     const uint32_t at = position + static_cast<uint32_t>(i) * step;
     const uint32_t address = at >> 9;
-    const auto fraction = static_cast<int32_t>(at & 0x1FFu);
-    const uint32_t next = address == loopEnd ? loopTarget : address + 1;
-    const auto first = static_cast<int32_t>(static_cast<int8_t>(memory[address & kAddressMask]));
-    const auto second = static_cast<int32_t>(static_cast<int8_t>(memory[next & kAddressMask]));
-    values[i] = first * 512 + (second - first) * fraction;
+    biased[i] = BiasedBlend(memory[address], memory[address + 1], at & 0x1FFu);
   }
+  for (size_t i = inside; i < count; ++i) {
+    const uint32_t at = position + static_cast<uint32_t>(i) * step;
+    const uint32_t address = at >> 9;
+    const uint32_t next = address == loopEnd ? loopTarget : address + 1;
+    biased[i] = BiasedBlend(memory[address & kAddressMask], memory[next & kAddressMask], at & 0x1FFu);
+  }
+  const auto biasLeft = static_cast<int64_t>(uint64_t{gainLeft} * kBlendBias);
+  const auto biasRight = static_cast<int64_t>(uint64_t{gainRight} * kBlendBias);
   for (size_t i = 0; i < count; ++i) {
-    left[i] += values[i] * gainLeft;
-    right[i] += values[i] * gainRight;
+    left[i] += static_cast<int64_t>(uint64_t{biased[i]} * gainLeft) - biasLeft;
+    right[i] += static_cast<int64_t>(uint64_t{biased[i]} * gainRight) - biasRight;
   }
 }
 
@@ -109,10 +131,12 @@ void CardVoice::Mix(std::span<const uint8_t> memory, std::span<int64_t> left, st
       run = std::min<uint64_t>(run, every > rampCounter + 1u ? every - rampCounter : 1);
     }
     const auto count = static_cast<size_t>(run);
-    const int64_t gain = VolumeGain(static_cast<uint16_t>(volume >> 4));
+    const uint32_t gain = VolumeGain(static_cast<uint16_t>(volume >> 4));
     const uint32_t loopEnd = (control & kVoiceLoop) != 0 ? end >> 9 : kNoLoopEnd;
-    MixRun(memory.data(), position, step, loopEnd, loopStart >> 9, gain * kPanLeft[pan & 0x0Fu],
-           gain * kPanRight[pan & 0x0Fu], left.data() + done, right.data() + done, count);
+    const auto panLeft = static_cast<uint32_t>(kPanLeft[pan & 0x0Fu]);
+    const auto panRight = static_cast<uint32_t>(kPanRight[pan & 0x0Fu]);
+    MixRun(memory.data(), position, step, end >> 9, loopEnd, loopStart >> 9, gain * panLeft, gain * panRight,
+           left.data() + done, right.data() + done, count);
     position += static_cast<uint32_t>(count - 1) * step;
     if (Ramping()) rampCounter = static_cast<uint16_t>(rampCounter + count - 1);
     Advance();
