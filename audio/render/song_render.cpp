@@ -58,25 +58,31 @@ struct SongMachine {
 
 }  // namespace
 
-void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
+void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
   SongMachine machine(song);
   platform::Pc& pc = machine.pc;
   platform::SoundCard& card = machine.card;
   player::Player& player = machine.player;
   uint32_t written = 0;
   synth::Synthesizer synthesizer(pc, machine.port, written);
-  CappedSink capped(sink, frames);
+  std::optional<CappedSink> capped;
   pc.Run([&] {
     synthesizer.SynthesizeInstruments();
     player.InitPlayer();
     // Whatever the card mixed while it was being prepared is not the song.
     card.RunUntil(pc.Now());
-    card.SetAudioSink(&capped);
+    capped.emplace(sink, frames());
+    card.SetAudioSink(&*capped);
     player.StartPlayback();
-    while (!capped.Full()) pc.In8(platform::port::kInputStatus1);
+    while (!capped->Full()) pc.In8(platform::port::kInputStatus1);
     player.StopPlayback();
   });
   card.SetAudioSink(nullptr);
+}
+
+void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
+  RenderSong(
+      song, [frames] { return frames; }, sink);
 }
 
 std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks) {
@@ -137,6 +143,10 @@ std::optional<double> FirstPassSeconds(player::SongView song) {
 }
 
 void RenderSong(uint64_t frames, platform::AudioSink& sink) {
+  RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
+}
+
+void RenderSong(const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
   RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
 }
 
