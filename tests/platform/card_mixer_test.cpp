@@ -12,6 +12,7 @@
 
 #include "platform/card_voice.h"
 #include "platform/sound_card.h"
+#include "support/recorders.h"
 
 namespace ironbars::platform {
 namespace {
@@ -185,14 +186,6 @@ TEST_P(CardMixerVoice, FastRunsGiveTheReferenceSumsAndState) {
 INSTANTIATE_TEST_SUITE_P(Cases, CardMixerVoice, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-class CapturingSink final : public AudioSink {
- public:
-  void WriteFrames(std::span<const int16_t> interleaved) override {
-    samples.insert(samples.end(), interleaved.begin(), interleaved.end());
-  }
-  std::vector<int16_t> samples;
-};
-
 // Two cards, one per mixer, fed the same port writes and run to the same
 // instants.
 struct CardPair {
@@ -231,7 +224,7 @@ struct CardPair {
   }
 
   std::array<SoundCard, 2> cards;
-  std::array<CapturingSink, 2> sinks;
+  std::array<testing::RecordingAudio, 2> sinks;
 };
 
 TEST(CardMixer, ASaturatedMixOfManyVoicesIsTheReferences) {
