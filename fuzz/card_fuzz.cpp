@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Records of four bytes: a port choice, a value (two bytes) and how many
   // output samples to run afterwards.
-  constexpr uint16_t kPorts[] = {card_port::kMixControl,    card_port::kIrqStatus,     card_port::kTimerControl,
-                                 card_port::kTimerData,     card_port::kIrqDmaControl, card_port::kVoiceSelect,
-                                 card_port::kRegisterSelect, card_port::kDataLow,      card_port::kDataHigh,
+  constexpr uint16_t kPorts[] = {card_port::kMixControl,     card_port::kIrqStatus,     card_port::kTimerControl,
+                                 card_port::kTimerData,      card_port::kIrqDmaControl, card_port::kVoiceSelect,
+                                 card_port::kRegisterSelect, card_port::kDataLow,       card_port::kDataHigh,
                                  card_port::kMemoryData};
   for (size_t at = 0; at + 4 <= size; at += 4) {
     const uint16_t port = kPorts[data[at] % std::size(kPorts)];

@@ -120,8 +120,8 @@ void SoundCard::Render(uint64_t untilSample) {
     samplesRendered_ = std::max(samplesRendered_, untilSample);
     return;
   }
-  const bool audible = (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) &&
-                       (mixControl_ & kMixLineOutOff) == 0;
+  const bool audible =
+      (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) && (mixControl_ & kMixLineOutOff) == 0;
   std::array<int64_t, kMixChunkFrames> left;
   std::array<int64_t, kMixChunkFrames> right;
   while (samplesRendered_ < untilSample) {
