@@ -1,7 +1,9 @@
 // Plays arbitrary pattern bytes, order lists, song lengths, finetunes and
 // effect parameters through the tick engine and the card's registers and
-// timers for a few thousand ticks (a minute of song). Any read outside a table or the card's memory, any
-// undefined arithmetic, is a finding.
+// timers for a thousand ticks (20 s of song: a few patterns at the usual
+// speed, and the input can make the order list start anywhere). Any read
+// outside a table or the card's memory, any undefined arithmetic, is a
+// finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +19,16 @@ namespace {
 
 using namespace ironbars;
 
-constexpr uint32_t kTicks = 3000;
+constexpr uint32_t kTicks = 1000;
+
+// A display of one picture a second: the main line's wait for the retrace
+// then lets a second of ticks go by at a time, where the real 70 Hz display
+// would stop it three times a tick for nothing the player does.
+platform::PcConfig SlowDisplay() {
+  platform::PcConfig config;
+  config.display = {.dotClockHz = 1000, .dotsPerFrame = 1000, .retraceDots = 1};
+  return config;
+}
 
 }  // namespace
 
@@ -40,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   platform::VirtualClock clock;
-  platform::Pc pc(clock);
+  platform::Pc pc(clock, SlowDisplay());
   platform::SoundCard card;
   pc.AttachSoundCard(card, 0x220);
   card.SetMixing(false);  // the voice engine has its own target

@@ -1,6 +1,7 @@
 #include "host/song_wav.h"
 
 #include <cmath>
+#include <future>
 
 #include "assets/song.h"
 #include "audio/render/song_render.h"
@@ -17,9 +18,16 @@ double SongFirstPassSeconds() {
 std::string WriteSongWav(const std::filesystem::path& path, std::optional<double> seconds) {
   WavWriter wav;
   if (std::string error = wav.Open(path); !error.empty()) return error;
-  const double length = seconds ? *seconds : SongFirstPassSeconds();
-  const auto frames = static_cast<uint64_t>(std::llround(length * platform::kCardSampleRate));
-  audio::RenderSong(frames, wav);
+  // The first pass is found on a machine of its own, on another thread,
+  // while the song's machine synthesizes its instruments.
+  std::future<double> firstPass;
+  if (!seconds) firstPass = std::async(std::launch::async, SongFirstPassSeconds);
+  audio::RenderSong(
+      [&] {
+        const double length = seconds ? *seconds : firstPass.get();
+        return static_cast<uint64_t>(std::llround(length * platform::kCardSampleRate));
+      },
+      wav);
   if (!wav.error().empty()) return wav.error();
   return wav.Finish();
 }

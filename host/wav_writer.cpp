@@ -1,6 +1,7 @@
 #include "host/wav_writer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "host/output_file.h"
@@ -14,6 +15,7 @@ constexpr uint32_t kChannels = 2;
 constexpr uint32_t kBytesPerFrame = kChannels * 2;
 constexpr size_t kHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFF'FFFFull - kHeaderBytes;
+constexpr size_t kBufferBytes = 256 * 1024;
 
 void Put32(std::array<uint8_t, kHeaderBytes>& h, size_t at, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -54,6 +56,10 @@ std::string WavWriter::Open(const std::filesystem::path& path) {
   partial_ = PartialPath(path);
   file_ = std::fopen(partial_.c_str(), "wb");
   if (file_ == nullptr) return "cannot write " + partial_.string() + ": " + std::strerror(errno);
+  // A few large writes rather than one a page: the first pass of the song
+  // alone is 18 MB.
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   const auto header = Header(0);
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
     return "cannot write " + partial_.string() + ": " + std::strerror(errno);
@@ -65,6 +71,12 @@ void WavWriter::WriteFrames(std::span<const int16_t> interleaved) {
   if (file_ == nullptr || !error_.empty()) return;
   if ((frames_ + interleaved.size() / kChannels) * kBytesPerFrame > kMaxDataBytes) {
     error_ = "the WAV file would pass 4 GiB";
+  } else if constexpr (std::endian::native == std::endian::little) {
+    // The file's byte order is the host's: the samples go out as they are.
+    if (std::fwrite(interleaved.data(), sizeof(int16_t), interleaved.size(), file_) != interleaved.size()) {
+      error_ = "cannot write " + partial_.string();
+    }
+    frames_ += interleaved.size() / kChannels;
   } else {
     std::array<uint8_t, 4096> bytes{};
     size_t n = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -28,6 +29,7 @@ class WavWriter final : public platform::AudioSink {
  private:
   std::filesystem::path path_;
   std::filesystem::path partial_;
+  std::vector<char> buffer_;  // the file's, until it is closed
   std::FILE* file_ = nullptr;
   platform::Pc* pc_ = nullptr;
   uint64_t frames_ = 0;

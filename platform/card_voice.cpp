@@ -1,5 +1,7 @@
 #include "platform/card_voice.h"
 
+#include <algorithm>
+
 namespace ironbars::platform {
 
 namespace {
@@ -27,7 +29,65 @@ constexpr std::array<uint32_t, 4096> kGainTable = MakeGainTable();
 constexpr uint32_t kAddressMask = kCardMemoryBytes - 1;
 
 int32_t SampleAt(std::span<const uint8_t> memory, uint32_t address) {
-  return static_cast<int8_t>(memory[address & kAddressMask]);
+  return static_cast<int32_t>(static_cast<int8_t>(memory[address & kAddressMask]));
+}
+
+// The ramp steps every 1, 8, 64 or 512 output samples (rate bits 7-6).
+constexpr std::array<uint16_t, 4> kRampEvery{1, 8, 64, 512};
+
+// An address no voice reaches (positions hold 29 bits and a little more):
+// the loop's end for a voice that does not loop.
+constexpr uint32_t kNoLoopEnd = UINT32_MAX;
+
+// The most samples the fast mixer takes in one run.
+constexpr size_t kMaxRun = 256;
+
+constexpr int32_t kBlendBias = 65'536;
+
+// The blend of two samples `fraction` / 512 of the way from the first to the
+// second, times 512: +-65,536 at most, here kept kBlendBias higher, never
+// negative.
+uint32_t BiasedBlend(uint8_t first, uint8_t second, uint32_t fraction) {
+  const auto a = static_cast<int32_t>(static_cast<int8_t>(first));
+  const auto b = static_cast<int32_t>(static_cast<int8_t>(second));
+  return static_cast<uint32_t>(a * 512 + (b - a) * static_cast<int32_t>(fraction) + kBlendBias);
+}
+
+// The fast mixer's inner loops: `count` (at most kMaxRun) output samples of
+// one voice from `position` stepping by `step`, with no turn at the end
+// among them, at a fixed gain per side: volume gain times pan (< 2^31),
+// whose product with the blend is the reference's to the bit. No branch but
+// the loops' own, and each sample independent of the one before, so that
+// the CPU keeps several in flight. The samples before the end byte
+// `endAddress` read it and the bytes before it as they stand; those at the
+// end byte itself (at most 512 / step of them) wrap at the top of memory
+// and, at `loopEnd`, blend toward `loopTarget`. The blends are biased to be
+// never negative, so that the products are unsigned 32 by 32 bits, which
+// even SSE2 multiplies in vector lanes.
+void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t endAddress, uint32_t loopEnd,
+            uint32_t loopTarget, uint32_t gainLeft, uint32_t gainRight, int64_t* left, int64_t* right, size_t count) {
+  std::array<uint32_t, kMaxRun> biased;
+  const uint32_t endPosition = endAddress << 9;
+  size_t inside = 0;
+  if (position < endPosition)
+    inside = step == 0 ? count : std::min<size_t>(count, (endPosition - position + step - 1) / step);
+  for (size_t i = 0; i < inside; ++i) {
+    const uint32_t at = position + static_cast<uint32_t>(i) * step;
+    const uint32_t address = at >> 9;
+    biased[i] = BiasedBlend(memory[address], memory[address + 1], at & 0x1FFu);
+  }
+  for (size_t i = inside; i < count; ++i) {
+    const uint32_t at = position + static_cast<uint32_t>(i) * step;
+    const uint32_t address = at >> 9;
+    const uint32_t next = address == loopEnd ? loopTarget : address + 1;
+    biased[i] = BiasedBlend(memory[address & kAddressMask], memory[next & kAddressMask], at & 0x1FFu);
+  }
+  const auto biasLeft = static_cast<int64_t>(uint64_t{gainLeft} * kBlendBias);
+  const auto biasRight = static_cast<int64_t>(uint64_t{gainRight} * kBlendBias);
+  for (size_t i = 0; i < count; ++i) {
+    left[i] += static_cast<int64_t>(uint64_t{biased[i]} * gainLeft) - biasLeft;
+    right[i] += static_cast<int64_t>(uint64_t{biased[i]} * gainRight) - biasRight;
+  }
 }
 
 }  // namespace
@@ -48,7 +108,44 @@ void CardVoice::MixOne(std::span<const uint8_t> memory, int64_t& left, int64_t& 
   const int64_t scaled = value * VolumeGain(static_cast<uint16_t>(volume >> 4));
   left += scaled * kPanLeft[pan & 0x0Fu];
   right += scaled * kPanRight[pan & 0x0Fu];
+  Advance();
+}
 
+void CardVoice::Mix(std::span<const uint8_t> memory, std::span<int64_t> left, std::span<int64_t> right) {
+  const size_t frames = left.size();
+  size_t done = 0;
+  while (done < frames && Playing()) {
+    // A run ends with the first sample after which the position passes
+    // the end or the ramp steps, or sooner. Its last sample goes through
+    // Advance like the reference's.
+    const uint32_t step = frequency >> 1;
+    const uint64_t limit = uint64_t{(end >> 9) + 1} << 9;  // the first position past the end
+    uint64_t run = std::min<uint64_t>(frames - done, kMaxRun);
+    if (position + uint64_t{step} >= limit) {
+      run = 1;
+    } else if (step != 0) {
+      run = std::min(run, (limit - position + step - 1) / step);
+    }
+    if (Ramping()) {
+      const uint32_t every = kRampEvery[rampRate >> 6];
+      run = std::min<uint64_t>(run, every > rampCounter + 1u ? every - rampCounter : 1);
+    }
+    const auto count = static_cast<size_t>(run);
+    const uint32_t gain = VolumeGain(static_cast<uint16_t>(volume >> 4));
+    const uint32_t loopEnd = (control & kVoiceLoop) != 0 ? end >> 9 : kNoLoopEnd;
+    const auto panLeft = static_cast<uint32_t>(kPanLeft[pan & 0x0Fu]);
+    const auto panRight = static_cast<uint32_t>(kPanRight[pan & 0x0Fu]);
+    MixRun(memory.data(), position, step, end >> 9, loopEnd, loopStart >> 9, gain * panLeft, gain * panRight,
+           left.data() + done, right.data() + done, count);
+    position += static_cast<uint32_t>(count - 1) * step;
+    if (Ramping()) rampCounter = static_cast<uint16_t>(rampCounter + count - 1);
+    Advance();
+    done += count;
+  }
+}
+
+void CardVoice::Advance() {
+  const uint32_t endAddress = end >> 9;
   // The position moves by half the frequency control: 1/512 sample units.
   position += frequency >> 1;
   if ((position >> 9) > endAddress) {
@@ -71,9 +168,8 @@ void CardVoice::MixOne(std::span<const uint8_t> memory, int64_t& left, int64_t& 
 }
 
 void CardVoice::StepRamp() {
-  if ((volumeControl & (kRampStopped | kRampStop)) != 0) return;
-  static constexpr std::array<uint16_t, 4> kEvery{1, 8, 64, 512};
-  if (++rampCounter < kEvery[rampRate >> 6]) return;
+  if (!Ramping()) return;
+  if (++rampCounter < kRampEvery[rampRate >> 6]) return;
   rampCounter = 0;
   const int32_t step = rampRate & 0x3F;
   int32_t index = volume >> 4;

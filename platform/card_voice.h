@@ -32,11 +32,25 @@ struct CardVoice {
 
   bool Playing() const { return (control & (kVoiceStopped | kVoiceStop)) == 0; }
   uint32_t Address() const { return position >> 9; }
+  bool Ramping() const { return (volumeControl & (kRampStopped | kRampStop)) == 0; }
 
-  // Mixes one output sample into `left` and `right` (at 2^32 times the
-  // 16-bit scale), then steps the position and the ramp.
+  // The reference mixer: mixes one output sample into `left` and `right`
+  // (at 2^32 times the 16-bit scale), then steps the position and the ramp.
+  // `memory` holds the card's kCardMemoryBytes.
   void MixOne(std::span<const uint8_t> memory, int64_t& left, int64_t& right);
+  // The fast mixer: mixes consecutive output samples into left[i] and
+  // right[i] (the spans are equally long) until they end or the voice
+  // stops, with the same sums and the same voice state as MixOne sample by
+  // sample. Between two events (the voice's end or loop point, a ramp step)
+  // volume, pan and step stay the same, and those samples are mixed by a
+  // loop free of branches.
+  void Mix(std::span<const uint8_t> memory, std::span<int64_t> left, std::span<int64_t> right);
+  // What follows a sample's mix: the position steps, turns back into the
+  // loop or stops the voice at the end, and the ramp steps.
+  void Advance();
   void StepRamp();
+
+  friend bool operator==(const CardVoice&, const CardVoice&) = default;
 };
 
 // Linear gain of a logarithmic volume's 12-bit index, (256 + mantissa) *

@@ -120,29 +120,39 @@ void SoundCard::Render(uint64_t untilSample) {
     samplesRendered_ = std::max(samplesRendered_, untilSample);
     return;
   }
-  const bool audible = (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) &&
-                       (mixControl_ & kMixLineOutOff) == 0;
-  std::array<int64_t, kMixChunkFrames> left{};
-  std::array<int64_t, kMixChunkFrames> right{};
+  const bool audible =
+      (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) && (mixControl_ & kMixLineOutOff) == 0;
+  std::array<int64_t, kMixChunkFrames> left;
+  std::array<int64_t, kMixChunkFrames> right;
   while (samplesRendered_ < untilSample) {
     const auto frames = static_cast<size_t>(std::min<uint64_t>(untilSample - samplesRendered_, kMixChunkFrames));
-    std::fill_n(left.begin(), frames, 0);
-    std::fill_n(right.begin(), frames, 0);
+    const std::span<int64_t> leftSums(left.data(), frames);
+    const std::span<int64_t> rightSums(right.data(), frames);
+    std::fill(leftSums.begin(), leftSums.end(), 0);
+    std::fill(rightSums.begin(), rightSums.end(), 0);
     // Voice by voice over the chunk: a stopped voice costs one test.
     if ((reset_ & kResetRun) != 0) {
       for (size_t v = 0; v < activeVoices_; ++v) {
         CardVoice& voice = voices_[v];
-        for (size_t f = 0; f < frames && voice.Playing(); ++f) voice.MixOne(memory_, left[f], right[f]);
+        if (!voice.Playing()) continue;
+        if (mixer_ == CardMixer::kReference) {
+          for (size_t f = 0; f < frames && voice.Playing(); ++f) voice.MixOne(memory_, left[f], right[f]);
+        } else {
+          voice.Mix(memory_, leftSums, rightSums);
+        }
       }
     }
-    mixBuffer_.clear();
-    for (size_t f = 0; f < frames; ++f) {
-      const auto clamp = [audible](int64_t sum) {
-        if (!audible) return int16_t{0};
+    mixBuffer_.resize(2 * frames);
+    if (audible) {
+      const auto clamp = [](int64_t sum) {
         return static_cast<int16_t>(std::clamp<int64_t>(sum >> 32, INT16_MIN, INT16_MAX));
       };
-      mixBuffer_.push_back(clamp(left[f]));
-      mixBuffer_.push_back(clamp(right[f]));
+      for (size_t f = 0; f < frames; ++f) {
+        mixBuffer_[2 * f] = clamp(left[f]);
+        mixBuffer_[2 * f + 1] = clamp(right[f]);
+      }
+    } else {
+      std::fill(mixBuffer_.begin(), mixBuffer_.end(), int16_t{0});
     }
     samplesRendered_ += frames;
     if (sink_ != nullptr) sink_->WriteFrames(mixBuffer_);

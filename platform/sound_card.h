@@ -34,6 +34,11 @@ class AudioSink {
   virtual void WriteFrames(std::span<const int16_t> interleaved) = 0;
 };
 
+// How the card mixes its voices: block by block between events (the
+// default), or sample by sample by the plain reference loop that the tests
+// and the fuzz target hold the fast one to. Both give the same output.
+enum class CardMixer { kBlocks, kReference };
+
 class SoundCard {
  public:
   SoundCard();
@@ -42,6 +47,7 @@ class SoundCard {
   // Without mixing the voices stand still and no output is made; registers
   // and timers work as ever. For runs that only need the song's control flow.
   void SetMixing(bool on) { mixing_ = on; }
+  void SetMixer(CardMixer mixer) { mixer_ = mixer; }
   // The machine's IRQ input: called with the line the card's IRQ latch
   // selects when a timer interrupt is raised.
   void SetIrqRaiser(std::function<void(uint8_t line)> raise) { raiseIrq_ = std::move(raise); }
@@ -104,6 +110,7 @@ class SoundCard {
   uint64_t samplesRendered_ = 0;
   AudioSink* sink_ = nullptr;
   bool mixing_ = true;
+  CardMixer mixer_ = CardMixer::kBlocks;
   std::function<void(uint8_t)> raiseIrq_;
   std::vector<int16_t> mixBuffer_;
 };

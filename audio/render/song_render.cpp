@@ -4,6 +4,7 @@
 
 #include "assets/song.h"
 #include "audio/synth/synthesizer.h"
+#include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/ports.h"
@@ -31,9 +32,21 @@ class CappedSink final : public platform::AudioSink {
   uint64_t left_;
 };
 
+// A display of ten pictures a second. Nothing of the song's watches the
+// display, but the loops that let the machine's time run wait for its
+// retrace: at 70 Hz they would stop the machine three times a tick, and the
+// card's mix with it, each stop a short chunk to mix and hand on. At 10 Hz
+// the chunks run from tick to tick, and a render overshoots its end by at
+// most 0.1 s.
+platform::PcConfig SongPcConfig() {
+  platform::PcConfig config;
+  config.display = {.dotClockHz = 1000, .dotsPerFrame = 100, .retraceDots = 1};
+  return config;
+}
+
 // A machine of the song's own: the card at its usual port and the player.
 struct SongMachine {
-  explicit SongMachine(player::SongView song) : pc(clock), player(pc, port, song) {
+  explicit SongMachine(player::SongView song) : pc(clock, SongPcConfig()), player(pc, port, song) {
     pc.AttachSoundCard(card, kCardPort);
   }
   platform::VirtualClock clock;
@@ -45,25 +58,31 @@ struct SongMachine {
 
 }  // namespace
 
-void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
+void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
   SongMachine machine(song);
   platform::Pc& pc = machine.pc;
   platform::SoundCard& card = machine.card;
   player::Player& player = machine.player;
   uint32_t written = 0;
   synth::Synthesizer synthesizer(pc, machine.port, written);
-  CappedSink capped(sink, frames);
+  std::optional<CappedSink> capped;
   pc.Run([&] {
     synthesizer.SynthesizeInstruments();
     player.InitPlayer();
     // Whatever the card mixed while it was being prepared is not the song.
     card.RunUntil(pc.Now());
-    card.SetAudioSink(&capped);
+    capped.emplace(sink, frames());
+    card.SetAudioSink(&*capped);
     player.StartPlayback();
-    while (!capped.Full()) pc.In8(platform::port::kInputStatus1);
+    while (!capped->Full()) pc.In8(platform::port::kInputStatus1);
     player.StopPlayback();
   });
   card.SetAudioSink(nullptr);
+}
+
+void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
+  RenderSong(
+      song, [frames] { return frames; }, sink);
 }
 
 std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks) {
@@ -75,30 +94,37 @@ std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t li
   std::optional<uint32_t> firstRow;
   bool jumped = false;
   uint16_t lastPosition = 0;
+  uint32_t seen = 0;
+  // The engine as each tick left it: a tick that read a row leaves its
+  // counter at 0, and a jump leaves the order position lower than it was. A
+  // pass ends on the first row read after that.
+  const auto onTick = [&] {
+    if (player.interruptCalls == seen || player.interruptCalls > limitTicks || loops.size() >= count) return;
+    seen = player.interruptCalls;
+    const player::PlayerState& s = player.state;
+    if (s.tick == 0) {
+      if (!firstRow) {
+        firstRow = seen;
+      } else if (jumped) {
+        loops.push_back(seen - *firstRow);
+        jumped = false;
+      }
+    }
+    if (s.orderPosition < lastPosition) jumped = true;
+    lastPosition = s.orderPosition;
+  };
   pc.Run([&] {
     player.InitPlayer();
     player.StartPlayback();
-    uint32_t seen = 0;
-    while (loops.size() < count && player.interruptCalls < limitTicks) {
-      pc.In8(platform::port::kInputStatus1);
-      // The engine as each handler call left it: a call that read a row
-      // leaves its tick counter at 0, and a jump leaves the order position
-      // lower than it was. A pass ends on the first row read after that.
-      while (seen < player.interruptCalls && loops.size() < count) {
-        ++seen;
-        const player::PlayerState& s = player.state;
-        if (s.tick == 0) {
-          if (!firstRow) {
-            firstRow = seen;
-          } else if (jumped) {
-            loops.push_back(seen - *firstRow);
-            jumped = false;
-          }
-        }
-        if (s.orderPosition < lastPosition) jumped = true;
-        lastPosition = s.orderPosition;
-      }
-    }
+    // Ours in front of the player's tick handler, so that every call is
+    // seen however many of them one wait lets through.
+    const uint8_t vector = LowByte(player.settings.CardVector);
+    const platform::FarPointer handler = pc.ReadVector(vector);
+    pc.WriteVector(vector, pc.RegisterHandler([&pc, &onTick, vector, handler] {
+      pc.CallHandler(handler, vector);
+      onTick();
+    }));
+    while (loops.size() < count && player.interruptCalls < limitTicks) pc.In8(platform::port::kInputStatus1);
     player.StopPlayback();
   });
   return loops;
@@ -117,6 +143,10 @@ std::optional<double> FirstPassSeconds(player::SongView song) {
 }
 
 void RenderSong(uint64_t frames, platform::AudioSink& sink) {
+  RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
+}
+
+void RenderSong(const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
   RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
 }
 

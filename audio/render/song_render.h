@@ -5,6 +5,7 @@
 // machine keeps.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,14 @@ inline constexpr double kLeadInSeconds = 6 * kTickSeconds;
 // first row sounds after the player's five empty ticks (about 120 ms).
 void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink);
 
+// The same with the length asked for once the instruments are synthesized,
+// so that whatever finds it, on a machine and a thread of its own, can run
+// meanwhile.
+void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, platform::AudioSink& sink);
+
 // The program's own song.
 void RenderSong(uint64_t frames, platform::AudioSink& sink);
+void RenderSong(const std::function<uint64_t()>& frames, platform::AudioSink& sink);
 
 // Where the song goes back to an earlier order position (a jump, or the
 // wrap after the last position): for each of the first `count` times, the

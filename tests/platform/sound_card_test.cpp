@@ -5,19 +5,13 @@
 
 #include <vector>
 
+#include "support/recorders.h"
+
 namespace ironbars::platform {
 namespace {
 
 using namespace card_port;
 using namespace card_reg;
-
-class CapturingSink final : public AudioSink {
- public:
-  void WriteFrames(std::span<const int16_t> interleaved) override {
-    samples.insert(samples.end(), interleaved.begin(), interleaved.end());
-  }
-  std::vector<int16_t> samples;
-};
 
 // A card driven through its ports, with time run in whole output samples.
 struct Card {
@@ -62,7 +56,7 @@ struct Card {
   void RunSamples(uint64_t n) { card.RunUntil(SoundCard::TimeOfSample(card.SamplesRendered() + n)); }
 
   SoundCard card;
-  CapturingSink sink;
+  testing::RecordingAudio sink;
   struct Raise {
     uint64_t sample;
     uint8_t line;

@@ -52,4 +52,13 @@ class RecordingDisplay final : public platform::DisplaySink {
   std::function<void()> onPicture_;
 };
 
+// Keeps the card's output: interleaved left, right.
+class RecordingAudio final : public platform::AudioSink {
+ public:
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    samples.insert(samples.end(), interleaved.begin(), interleaved.end());
+  }
+  std::vector<int16_t> samples;
+};
+
 }  // namespace ironbars::testing

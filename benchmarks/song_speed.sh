@@ -1,0 +1,56 @@
+#!/bin/bash
+# song_speed.sh [IRONBARS [REPETITIONS]]: whole-process timings of the song,
+# side by side in one run. Our `--song-wav` of the first pass against
+# `openmpt123 --render` of our own module export (the same song and length),
+# and the start-up alone (`--version` of each). Each command runs
+# REPETITIONS times (default 9), interleaved so that both see the same load;
+# the best and the median wall time are printed, then the ratios.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+ironbars=${1:-$here/build/ironbars}
+repetitions=${2:-9}
+command -v openmpt123 >/dev/null || { echo "song_speed.sh: needs openmpt123" >&2; exit 2; }
+
+dir=$(mktemp -d /tmp/ironbars-song-speed-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+"$ironbars" --export-mod "$dir/song.mod" >/dev/null
+
+# Wall seconds of one run of the command, with its output thrown away.
+seconds_of() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo "$end $start" | awk '{ printf "%.4f\n", $1 - $2 }'
+}
+
+declare -A times
+names=(song openmpt version openmpt_version)
+for ((i = 0; i < repetitions; ++i)); do
+  # Fresh output files: replacing an existing one adds the kernel's work of
+  # dropping its pages to one side only.
+  rm -f "$dir/ours.wav" "$dir/song.mod.wav"
+  times[song]+="$(seconds_of "$ironbars" --song-wav "$dir/ours.wav") "
+  times[openmpt]+="$(seconds_of openmpt123 --quiet --render --force --subsong 0 --samplerate 44100 "$dir/song.mod") "
+  times[version]+="$(seconds_of "$ironbars" --version) "
+  times[openmpt_version]+="$(seconds_of openmpt123 --version) "
+done
+
+# best and median of a list of seconds
+summary() { tr ' ' '\n' | grep . | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f %.4f\n", t[1], t[int((NR + 1) / 2)] }'; }
+declare -A best median
+for name in "${names[@]}"; do
+  read -r best[$name] median[$name] < <(echo "${times[$name]}" | summary)
+done
+
+printf '%-44s %9s %9s\n' "whole process, $repetitions runs" "best s" "median s"
+printf '%-44s %9s %9s\n' "ironbars --song-wav (first pass)" "${best[song]}" "${median[song]}"
+printf '%-44s %9s %9s\n' "openmpt123 --render --subsong 0 (export)" "${best[openmpt]}" "${median[openmpt]}"
+printf '%-44s %9s %9s\n' "ironbars --version" "${best[version]}" "${median[version]}"
+printf '%-44s %9s %9s\n' "openmpt123 --version" "${best[openmpt_version]}" "${median[openmpt_version]}"
+awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om="${median[openmpt]}" \
+  -v vb="${best[version]}" -v vm="${median[version]}" -v pb="${best[openmpt_version]}" -v pm="${median[openmpt_version]}" 'BEGIN {
+  printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  (goal <= 0.33)\n", sb / ob, sm / om
+  printf "start-up (--version) in --song-wav:      best %.0f %%  median %.0f %%\n", 100 * vb / sb, 100 * vm / sm
+  printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f\n", vb / pb, vm / pm
+}'
