@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "host/video_writer.h"
+#include "host/video_size.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -78,7 +78,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
        [&](const std::string& v) -> std::string {
          const auto size = ParseVideoSize(v);
          if (!size)
-           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
+           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" + v +
+                  "'";
          o.videoWidth = size->first;
          o.videoHeight = size->second;
          return "";
@@ -167,6 +168,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
            return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
          return "";
        }},
+      {"--video-format",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--video-format needs a container name such as matroska";
+         o.videoFormat = v;
+         return "";
+       }},
       {"--aspect",
        [&](const std::string& v) -> std::string {
          if (v == "4:3")
@@ -184,6 +191,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       {"--offline", [&] { o.offline = true; }},
       {"--no-card", [&] { o.noCard = true; }},
       {"--fullscreen", [&] { o.fullscreen = true; }},
+      {"--quiet", [&] { o.quiet = true; }},
+      {"--verbose", [&] { o.verbose = true; }},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -217,6 +226,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
+  if (o.videoFormat && !o.videoFile) return {std::nullopt, "--video-format goes with --video"};
 
   const std::string tail = o.CommandTail();
   if (tail.size() > platform::Pc::kMaxCommandTail) {

@@ -161,13 +161,7 @@ int main(int argc, char** argv) {
       const std::vector<int16_t> stereo = RenderNote(s, kPeriods[p]);
       char base[40];
       std::snprintf(base, sizeof base, "sample%02u-p%u", static_cast<unsigned>(s), static_cast<unsigned>(kPeriods[p]));
-      host::WavWriter wav;
-      std::string error = wav.Open(dir / (std::string(base) + ".wav"));
-      if (error.empty()) {
-        wav.WriteFrames(stereo);
-        error = wav.Finish();
-      }
-      if (!error.empty()) {
+      if (const std::string error = host::WriteWavFile(dir / (std::string(base) + ".wav"), stereo); !error.empty()) {
         std::cerr << "instrument_survey: " << error << "\n";
         return 1;
       }
