@@ -261,7 +261,8 @@ Options:
   --offline              run on a virtual clock, without window or audio,
                          as fast as the machine allows
   --frames DIR           offline: write every picture shown as an indexed PNG
-                         DIR/frame-000000.png, ... (replaces earlier frames)
+                         DIR/frame-000000.png, ... (replaces earlier frames
+                         once every output is open; one run at a time)
   --export-assets DIR    write the built-in pictures as indexed PNG files
                          (lettering.png, model-texture.png, logo.png) into DIR
                          and exit
@@ -270,8 +271,11 @@ Options:
                          44,100 Hz WAV file
   --video FILE           offline: encode the whole run with FFmpeg (H.264 and
                          AAC in MP4, or the container FILE's extension names)
+  --video-format NAME    the video's container by FFmpeg's name, such as
+                         matroska (the default for standard output) or mp4
   --video-size WxH       the video's size (default 1600x1200: 5x6 pixels for
-                         each pixel, 4:3); other sizes are scaled sharp
+                         each pixel, 4:3), at most 5760x4320; other sizes are
+                         scaled sharp
   --video-fps 70.086|60  the display's own rate (default) or 60, the pictures
                          resampled by their times
   --card-trace FILE      offline: write every register write of the card's
@@ -295,10 +299,20 @@ Options:
   --aspect 4:3|square    4:3 as on a monitor of the time (default), or square
                          pixels (320N x 200N)
   --fullscreen           start in desktop fullscreen
+  --quiet                no progress line and no summary of what was written
+  --verbose              show FFmpeg's own messages
+
+Outputs: FILE may be - for standard output, a pipe, a FIFO or a device, which
+are written as they come; a regular file is written under a hidden temporary
+name beside it and takes its name only when complete, so it is whole or
+absent. No two outputs may go to one place. Progress goes to standard error
+when that is a terminal.
 
 Exit status: 0 after a normal end or Esc, 1 when the intro ran out of memory,
-2 for a usage error, 3 when no window can be opened, 4 when an output file
-cannot be written, 130 or 143 when an offline run was interrupted.
+2 for a usage error, 3 when no window can be opened, 4 when an output cannot
+be written; when a run or an export is interrupted, 128 + the signal: 129
+(SIGHUP), 130 (Ctrl+C), 143 (SIGTERM), and 141 when the reader of a pipe
+went away.
 )";
 }
 

@@ -65,7 +65,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
                                            BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
                                            BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
                                            BadCase{{"--offline=yes"}, "--offline takes no value"},
-                                           BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
+                                           BadCase{{std::string(126, 'w')}, "at most 126 fit"},
+                                           BadCase{{"--video-size", "5762x4320"}, "up to 5760x4320"},
+                                           BadCase{{"--video-size", "5760x4322"}, "up to 5760x4320"},
+                                           BadCase{{"--video-size", "8192x8192"}, "up to 5760x4320"},
+                                           BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
+                                           BadCase{{"--video-format", "matroska"}, "goes with --video"},
+                                           BadCase{{"--quiet=yes"}, "--quiet takes no value"}));
+
+TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
+  const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",
+                                        "--card-trace", "-", "--quiet", "--verbose"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const Options& o = *parsed.options;
+  EXPECT_EQ(o.videoFile, "-");
+  EXPECT_EQ(o.cardTraceFile, "-");
+  EXPECT_EQ(o.videoFormat, "matroska");
+  EXPECT_EQ(o.videoWidth, 5760);
+  EXPECT_EQ(o.videoHeight, 4320);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.CommandTail(), "") << "a lone - after an option is its value, not a word";
+}
 
 }  // namespace
 }  // namespace ironbars::host
