@@ -44,7 +44,7 @@ std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
   OutputTarget target;
   std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
   if (!error.empty()) return "cannot create the directory " + dir.string() + error.substr(error.rfind(": "));
-  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, ours, error);
+  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, error);
   if (!out) return error;
   std::vector<std::unique_ptr<OutputSink>> files;
   std::vector<std::filesystem::path> paths;

@@ -406,8 +406,8 @@ OutputDirectory::~OutputDirectory() {
 }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& target, const std::string& what,
-                                                       bool lock, TemporaryFiles& ours, std::string& error) {
-  std::unique_ptr<OutputDirectory> dir(new OutputDirectory(target.path));
+                                                       bool lock, std::string& error) {
+  std::unique_ptr<OutputDirectory> dir(new OutputDirectory(target.path, target.name));
   const auto fail = [&](int code) {
     error = "cannot create the " + what + " " + target.name + ": " + ErrnoText(code);
     dir->RemoveIfMadeAndEmpty();
@@ -434,12 +434,9 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& targe
     error = "the " + what + " " + target.name + " is in use by another run";
     return nullptr;
   }
-  // Writable, found now rather than at the first file.
-  std::string probe;
-  const int fd = ours.Create(dir->fd_, "probe", probe);
-  if (fd < 0) return fail(errno);
-  close(fd);
-  ours.Remove(dir->fd_, probe);
+  // Writable, found now rather than at the first file; asked, not tried,
+  // so that a refused run leaves even the directory's times as they were.
+  if (faccessat(dir->fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
   return dir;
 }
 
@@ -454,7 +451,7 @@ std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {
   if (entries == nullptr) {
     const int code = errno;
     if (listing >= 0) close(listing);
-    return "cannot read the directory " + path_.string() + ": " + ErrnoText(code);
+    return "cannot read the directory " + name_.string() + ": " + ErrnoText(code);
   }
   std::string error;
   while (const dirent* entry = readdir(entries)) {
@@ -463,7 +460,7 @@ std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {
     struct stat st {};
     if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
-      error = "cannot remove " + (path_ / name).string() + ": " + ErrnoText(errno);
+      error = "cannot remove " + (name_ / name).string() + ": " + ErrnoText(errno);
       break;
     }
   }
@@ -473,7 +470,7 @@ std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {
 
 std::unique_ptr<OutputSink> OutputDirectory::OpenFile(const std::string& base, TemporaryFiles& ours,
                                                       OutputSink::Completion completion, std::string& error) const {
-  return OutputSink::OpenIn(fd_, base, (path_ / base).string(), ours, completion, error);
+  return OutputSink::OpenIn(fd_, base, (name_ / base).string(), ours, completion, error);
 }
 
 std::string OutputDirectory::WriteFile(const std::string& base, std::span<const uint8_t> bytes,

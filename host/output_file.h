@@ -178,9 +178,8 @@ class OutputDirectory {
   // `what` names it in the messages ("frame directory"). With `lock`, a
   // directory another run holds is an error ("... is in use by another
   // run"). Nothing, with `error` set, on failure.
-  // It is tried for writing at once, with a temporary of `ours`.
   static std::unique_ptr<OutputDirectory> Open(const OutputTarget& target, const std::string& what, bool lock,
-                                               TemporaryFiles& ours, std::string& error);
+                                               std::string& error);
 
   // Removes the regular files whose names match `pattern`; "" or why not.
   [[nodiscard]] std::string RemoveMatching(const std::regex& pattern);
@@ -196,8 +195,10 @@ class OutputDirectory {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  explicit OutputDirectory(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
+  OutputDirectory(std::filesystem::path path, std::filesystem::path name)
+      : path_(std::move(path)), name_(std::move(name)) {}
+  std::filesystem::path path_;  // resolved
+  std::filesystem::path name_;  // as given, for the messages
   int fd_ = -1;
   std::vector<std::filesystem::path> made_;  // the directories this made, outermost first
 };

@@ -24,16 +24,13 @@ bool EncodeIndexedPng(uint32_t width, uint32_t height, std::span<const uint8_t> 
   image.height = height;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
-  // Twice: once for the size, once into a buffer of that size.
-  png_alloc_size_t size = 0;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), static_cast<png_int_32>(width),
+  // Encoded once, into a buffer of the largest size such a picture takes.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  out.resize(size);
+  if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), static_cast<png_int_32>(width),
                                 colormap.data()) != 0) {
     out.resize(size);
-    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), static_cast<png_int_32>(width),
-                                  colormap.data()) != 0) {
-      out.resize(size);
-      return true;
-    }
+    return true;
   }
   error = std::string("cannot encode the picture: ") + image.message;
   png_image_free(&image);

@@ -222,7 +222,7 @@ TEST_F(OutputFiles, ADirectoryIsMadeWithItsParentsAndUnmadeWhenGivenUp) {
   OutputTarget target;
   ASSERT_EQ(ResolveOutput((dir / "a" / "b").string(), OutputShape::kDirectory, target), "");
   std::string error;
-  auto made = OutputDirectory::Open(target, "frame directory", false, ours, error);
+  auto made = OutputDirectory::Open(target, "frame directory", false, error);
   ASSERT_TRUE(made) << error;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
   made->RemoveIfMadeAndEmpty();
