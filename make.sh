@@ -126,12 +126,22 @@ case "$command" in
     seconds=${1:-60}
     build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIRONBARS_FUZZ=ON \
       -DIRONBARS_SANITIZE=ON -DIRONBARS_BUILD_TESTS=OFF -DIRONBARS_BUILD_HOST=OFF
+    # What each target finds is kept for its next run outside the build
+    # tree, so a fresh clone (CI's) goes on from there on the same machine:
+    # $IRONBARS_FUZZ_CORPUS, else the user's cache. The committed seeds
+    # (fuzz/corpus/TARGET) and dictionary (fuzz/TARGET.dict) come with it.
+    corpora=${IRONBARS_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/ironbars/fuzz}
     for target in "$here"/build-fuzz/fuzz/*_fuzz; do
-      corpus="$here/build-fuzz/corpus/$(basename "$target")"
-      mkdir -p "$corpus"
-      echo "make.sh: fuzzing $(basename "$target") for $seconds s"
+      name=$(basename "$target")
+      corpus="$corpora/$name"
+      mkdir -p "$corpus" || { corpus="$here/build-fuzz/corpus/$name"; mkdir -p "$corpus"; }
+      set -- "$corpus"
+      [ -d "$here/fuzz/corpus/$name" ] && set -- "$@" "$here/fuzz/corpus/$name"
+      dict=
+      [ -f "$here/fuzz/$name.dict" ] && dict="-dict=$here/fuzz/$name.dict"
+      echo "make.sh: fuzzing $name for $seconds s (corpus $corpus)"
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
-        "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+        "$target" -max_total_time="$seconds" -print_final_stats=1 $dict "$@"
     done
     ;;
   format)

@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -33,6 +34,23 @@ std::optional<double> ParseSeconds(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// A refusal is one line whatever the command line held: control
+// characters in an echoed option or value are shown escaped.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      line += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(u));
+      line += escaped;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -208,21 +226,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     if (const auto flag = flags.find(name); flag != flags.end()) {
-      if (equals != std::string::npos) return {std::nullopt, name + " takes no value"};
+      if (equals != std::string::npos) return {std::nullopt, OneLine(name + " takes no value")};
       flag->second();
       continue;
     }
     const auto setter = valued.find(name);
-    if (setter == valued.end()) return {std::nullopt, "unknown option '" + name + "' (see --help)"};
+    if (setter == valued.end()) return {std::nullopt, OneLine("unknown option '" + name + "' (see --help)")};
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return {std::nullopt, name + " needs a value"};
+      return {std::nullopt, OneLine(name + " needs a value")};
     }
-    if (std::string error = setter->second(value); !error.empty()) return {std::nullopt, error};
+    if (std::string error = setter->second(value); !error.empty()) return {std::nullopt, OneLine(error)};
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};

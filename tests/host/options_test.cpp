@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
                                            BadCase{{"--video-size", "8192x8192"}, "up to 5760x4320"},
                                            BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
                                            BadCase{{"--video-format", "matroska"}, "goes with --video"},
-                                           BadCase{{"--quiet=yes"}, "--quiet takes no value"}));
+                                           BadCase{{"--quiet=yes"}, "--quiet takes no value"},
+                                           BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
+                                           BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
 
 TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
   const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",
