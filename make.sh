@@ -7,6 +7,8 @@
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
 #   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
+#   ./make.sh valgrind           a short run with every writer under valgrind's
+#                                memcheck (our buffers as FFmpeg reads them)
 #   ./make.sh build              install what is missing and build
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
@@ -111,6 +113,11 @@ case "$command" in
     # is single-threaded and would only run slowly here.
     TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan -L threads
     ;;
+  valgrind)
+    install_missing test
+    build build
+    "$here/tests/cli/valgrind_check.sh" "$here/build/ironbars" "$here/build/valgrind"
+    ;;
   bench)
     install_missing bench
     build build -DCMAKE_BUILD_TYPE=Release
@@ -156,7 +163,7 @@ case "$command" in
     packages "$@"
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | valgrind | bench | fuzz [SECONDS] | format | format-check | packages [TAG...]" >&2
     exit 2
     ;;
 esac
