@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (player.settings.CardSettingsText.size() != 20 || player.settings.CardIrq > 15) {
       Finding("card settings out of their range");
     }
-    const bool reachable = !options.noCard && std::find(audio::player::PortCandidates.begin(),
-                                                        audio::player::PortCandidates.end(),
-                                                        options.cardPort) != audio::player::PortCandidates.end();
+    const bool reachable =
+        !options.noCard && std::find(audio::player::PortCandidates.begin(), audio::player::PortCandidates.end(),
+                                     options.cardPort) != audio::player::PortCandidates.end();
     if ((found == 0) != reachable || (reachable && port != options.cardPort)) Finding("the card was found wrongly");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "options_fuzz: %s\n", e.what());

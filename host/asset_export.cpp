@@ -1,13 +1,13 @@
 #include "host/asset_export.h"
 
-#include "assets/lettering_texture.h"
-#include "assets/logo_picture.h"
 #include <iostream>
 #include <memory>
 
+#include "assets/lettering_texture.h"
+#include "assets/logo_picture.h"
+#include "host/png.h"
 #include "host/session.h"
 #include "host/signals.h"
-#include "host/png.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
 

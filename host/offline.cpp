@@ -93,7 +93,8 @@ OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& t
       *options.videoFile == "-" ? nullptr : av_guess_format(nullptr, options.videoFile->c_str(), nullptr);
   if (options.videoFormat) {
     const AVOutputFormat* named = av_guess_format(options.videoFormat->c_str(), nullptr, nullptr);
-    if (named == nullptr) return {kExitUsage, "--video-format: FFmpeg knows no container '" + *options.videoFormat + "'"};
+    if (named == nullptr)
+      return {kExitUsage, "--video-format: FFmpeg knows no container '" + *options.videoFormat + "'"};
     container = named->name;
   } else if (byName != nullptr) {
     container = byName->name;

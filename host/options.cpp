@@ -1,8 +1,8 @@
 #include "host/options.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -96,8 +96,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
        [&](const std::string& v) -> std::string {
          const auto size = ParseVideoSize(v);
          if (!size)
-           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" + v +
-                  "'";
+           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" +
+                  v + "'";
          o.videoWidth = size->first;
          o.videoHeight = size->second;
          return "";

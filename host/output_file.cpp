@@ -20,8 +20,8 @@ namespace ironbars::host {
 
 namespace {
 
-constexpr int kMaxLinks = 40;                 // as the kernel follows at most
-constexpr size_t kMaxBaseInTemporary = 200;   // keeps the temporary's name under NAME_MAX
+constexpr int kMaxLinks = 40;                // as the kernel follows at most
+constexpr size_t kMaxBaseInTemporary = 200;  // keeps the temporary's name under NAME_MAX
 constexpr int kNameAttempts = 16;
 
 // 16 hexadecimal digits from the kernel's random source.
@@ -405,8 +405,8 @@ OutputDirectory::~OutputDirectory() {
   if (fd_ >= 0) close(fd_);  // the lock goes with it
 }
 
-std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& target, const std::string& what,
-                                                       bool lock, std::string& error) {
+std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& target, const std::string& what, bool lock,
+                                                       std::string& error) {
   std::unique_ptr<OutputDirectory> dir(new OutputDirectory(target.path, target.name));
   const auto fail = [&](int code) {
     error = "cannot create the " + what + " " + target.name + ": " + ErrnoText(code);

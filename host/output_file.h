@@ -81,12 +81,12 @@ struct OutputIdentity {
 struct OutputTarget {
   enum class Kind { kFile, kStream, kDirectory };
   Kind kind = Kind::kFile;
-  std::string name;               // for the messages: as given, or "standard output" for "-"
-  std::filesystem::path path;     // kFile: the file, links resolved; kStream, kDirectory: what to open
-  int descriptor = -1;            // kStream: one of ours to duplicate ("-", /dev/stdout, /dev/fd/N), or -1
-  bool exists = false;            // kFile, kDirectory: something stands at the name already
-  mode_t mode = 0;                // kFile that exists: its permission bits, which the new file keeps
-  bool keepsNothing = false;      // the null device: any number of outputs may go there
+  std::string name;            // for the messages: as given, or "standard output" for "-"
+  std::filesystem::path path;  // kFile: the file, links resolved; kStream, kDirectory: what to open
+  int descriptor = -1;         // kStream: one of ours to duplicate ("-", /dev/stdout, /dev/fd/N), or -1
+  bool exists = false;         // kFile, kDirectory: something stands at the name already
+  mode_t mode = 0;             // kFile that exists: its permission bits, which the new file keeps
+  bool keepsNothing = false;   // the null device: any number of outputs may go there
   OutputIdentity identity;
 };
 
@@ -156,8 +156,6 @@ class OutputSink final : public ByteSink {
   std::string base_;       // a file: its name in dir_
   std::string temporary_;  // a file: the temporary's name in dir_, "" once renamed or removed
   Completion completion_ = Completion::kReplaceDurably;
-  mode_t mode_ = 0;
-  bool setMode_ = false;
   bool seekable_ = false;
   int64_t origin_ = 0;  // a stream that can seek (a redirected standard output): where it started
   bool stream_ = false;
@@ -213,9 +211,8 @@ std::unique_ptr<OutputSink> OpenOutput(const std::string& name, TemporaryFiles& 
 bool WritesInto(const OutputTarget& target, int descriptor);
 
 // Writes `bytes` to `path` whole, or not at all; "" or "cannot write PATH: why".
-[[nodiscard]] std::string WriteWholeFile(
-    const std::filesystem::path& path, std::span<const uint8_t> bytes,
-    OutputSink::Completion completion = OutputSink::Completion::kReplaceDurably);
+[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                         OutputSink::Completion completion = OutputSink::Completion::kReplaceDurably);
 
 // The reason for an errno value, as strerror gives it.
 std::string ErrnoText(int code);

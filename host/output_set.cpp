@@ -36,8 +36,8 @@ OutputRefusal OutputSet::Check() {
         if (dir->request.owns == nullptr || file->target.kind != OutputTarget::Kind::kFile) continue;
         if (file->target.path.parent_path() == dir->target.path &&
             std::regex_match(file->target.path.filename().string(), *dir->request.owns)) {
-          return {kExitUsage, dir->request.option + " and " + file->request.option + " both write " +
-                                  file->target.path.string()};
+          return {kExitUsage,
+                  dir->request.option + " and " + file->request.option + " both write " + file->target.path.string()};
         }
       }
     }

@@ -17,10 +17,10 @@ struct OutputRequest {
   std::string option{};  // "--wav": the messages name it
   std::string name{};    // as given; "-" is standard output
   OutputShape shape = OutputShape::kFile;
-  std::string what{};                 // a directory, in the messages ("frame directory")
-  bool lock = false;                  // a directory a second run must not use at the same time
-  const std::regex* owns = nullptr;   // a directory: the names of the files it replaces in there
-  bool openedByWriter = false;        // checked here, opened by its writer (the video, for now)
+  std::string what{};                // a directory, in the messages ("frame directory")
+  bool lock = false;                 // a directory a second run must not use at the same time
+  const std::regex* owns = nullptr;  // a directory: the names of the files it replaces in there
+  bool openedByWriter = false;       // checked here, opened by its writer (the video, for now)
 };
 
 // Why the outputs cannot be had: the exit status (kExitUsage or

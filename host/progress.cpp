@@ -8,7 +8,11 @@
 namespace ironbars::host {
 
 Progress::Progress(std::FILE* out, bool show, double expectedSeconds)
-    : out_(out), show_(show), expected_(expectedSeconds), start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {}
+    : out_(out),
+      show_(show),
+      expected_(expectedSeconds),
+      start_(std::chrono::steady_clock::now()),
+      lastDrawn_(start_) {}
 
 std::string Progress::Line(double machineSeconds, double expectedSeconds, double wallSeconds) {
   // Past the expected end (an Esc after the scenes that take it) the whole

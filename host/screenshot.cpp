@@ -44,9 +44,8 @@ std::string SaveScreenshots(const platform::Picture& picture, const std::filesys
       scaled[y * width + x] = picture.pixels[(y / kScaleY) * platform::kScreenWidth + x / kScaleX];
     }
   }
-  if (std::string error =
-          WriteIndexedPng(seen, static_cast<uint32_t>(width), platform::kScreenHeight * kScaleY, scaled, picture.dac,
-                          true);
+  if (std::string error = WriteIndexedPng(seen, static_cast<uint32_t>(width), platform::kScreenHeight * kScaleY, scaled,
+                                          picture.dac, true);
       !error.empty()) {
     return error;
   }

@@ -53,27 +53,23 @@ TEST_P(BadOptions, AreRejectedWithAOneLineReason) {
   EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
-                         ::testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"},
-                                           BadCase{{"--frames"}, "--frames needs a value"},
-                                           BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"},
-                                           BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
-                                           BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
-                                           BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
-                                           BadCase{{"--free-memory", "12k"}, "--free-memory needs"},
-                                           BadCase{{"--window-scale", "0"}, "from 1 to 16"},
-                                           BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
-                                           BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
-                                           BadCase{{"--offline=yes"}, "--offline takes no value"},
-                                           BadCase{{std::string(126, 'w')}, "at most 126 fit"},
-                                           BadCase{{"--video-size", "5762x4320"}, "up to 5760x4320"},
-                                           BadCase{{"--video-size", "5760x4322"}, "up to 5760x4320"},
-                                           BadCase{{"--video-size", "8192x8192"}, "up to 5760x4320"},
-                                           BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
-                                           BadCase{{"--video-format", "matroska"}, "goes with --video"},
-                                           BadCase{{"--quiet=yes"}, "--quiet takes no value"},
-                                           BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
-                                           BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadOptions,
+    ::testing::Values(
+        BadCase{{"--bogus"}, "unknown option '--bogus'"}, BadCase{{"--frames"}, "--frames needs a value"},
+        BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"}, BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
+        BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
+        BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
+        BadCase{{"--free-memory", "12k"}, "--free-memory needs"}, BadCase{{"--window-scale", "0"}, "from 1 to 16"},
+        BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"}, BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
+        BadCase{{"--offline=yes"}, "--offline takes no value"}, BadCase{{std::string(126, 'w')}, "at most 126 fit"},
+        BadCase{{"--video-size", "5762x4320"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "5760x4322"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "8192x8192"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
+        BadCase{{"--video-format", "matroska"}, "goes with --video"},
+        BadCase{{"--quiet=yes"}, "--quiet takes no value"}, BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
+        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
 
 TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
   const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",

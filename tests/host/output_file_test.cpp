@@ -1,10 +1,9 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -87,11 +86,7 @@ TEST_F(OutputFiles, ALinkAtTheNameIsFollowedAndStaysALink) {
   std::filesystem::create_symlink("real/song.mod", dir / "song.mod");
   std::filesystem::create_symlink("real/new.mod", dir / "dangling.mod");
   for (const auto* name : {"song.mod", "dangling.mod"}) {
-    std::string error;
-    auto sink = Open((dir / name).string(), error);
-    ASSERT_TRUE(sink) << error;
-    ASSERT_TRUE(sink->Write(Bytes("new")));
-    ASSERT_EQ(sink->Commit(), "");
+    ASSERT_EQ(WriteWholeFile(dir / name, Bytes("new")), "");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << name;
     EXPECT_EQ(Contents(dir / name), "new") << name;
   }
@@ -102,13 +97,7 @@ TEST_F(OutputFiles, APlantedLinkAtTheOldTemporaryNameIsNeverWrittenThrough) {
   std::ofstream(dir / "victim") << "not ours";
   std::filesystem::create_symlink("victim", dir / "a.wav.part");
   std::ofstream(dir / "song.mod.part") << "the user's own";
-  for (const auto* name : {"a.wav", "song.mod"}) {
-    std::string error;
-    auto sink = Open((dir / name).string(), error);
-    ASSERT_TRUE(sink) << error;
-    ASSERT_TRUE(sink->Write(Bytes("ours")));
-    ASSERT_EQ(sink->Commit(), "");
-  }
+  for (const auto* name : {"a.wav", "song.mod"}) ASSERT_EQ(WriteWholeFile(dir / name, Bytes("ours")), "");
   EXPECT_EQ(Contents(dir / "victim"), "not ours");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.wav.part"));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "a.wav"));

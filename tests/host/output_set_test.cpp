@@ -51,8 +51,12 @@ TEST_F(OutputSets, AFileAmongTheFramesIsOnePlaceAndTheNullDeviceTakesAny) {
   EXPECT_EQ(frames.Check().message, "--frames and --wav both write " + (dir / "frame-000001.png").string());
 
   OutputSet beside(ours);
-  beside.Add({.option = "--frames", .name = dir.string(), .shape = OutputShape::kDirectory, .what = "frame directory",
-              .lock = true, .owns = &FrameWriter::FramePattern()});
+  beside.Add({.option = "--frames",
+              .name = dir.string(),
+              .shape = OutputShape::kDirectory,
+              .what = "frame directory",
+              .lock = true,
+              .owns = &FrameWriter::FramePattern()});
   beside.Add({.option = "--wav", .name = (dir / "sound.wav").string()});
   beside.Add({.option = "--card-trace", .name = "/dev/null"});
   beside.Add({.option = "--video", .name = "/dev/null"});
@@ -62,7 +66,9 @@ TEST_F(OutputSets, AFileAmongTheFramesIsOnePlaceAndTheNullDeviceTakesAny) {
 TEST_F(OutputSets, NothingIsOpenedWhenOneOutputCannotBe) {
   OutputSet set(ours);
   const size_t wav = set.Add({.option = "--wav", .name = (dir / "a.wav").string()});
-  set.Add({.option = "--frames", .name = (dir / "f").string(), .shape = OutputShape::kDirectory,
+  set.Add({.option = "--frames",
+           .name = (dir / "f").string(),
+           .shape = OutputShape::kDirectory,
            .what = "frame directory"});
   set.Add({.option = "--card-trace", .name = "/proc/ironbars-trace.txt"});
   ASSERT_FALSE(set.Check());
