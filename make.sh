@@ -11,6 +11,8 @@
 #                                warnings as errors, and run the tests of each
 #   ./make.sh deb                build the Debian package
 #                                build-deb/ironbars_VERSION_amd64.deb
+#   ./make.sh valgrind           a short run with every writer under valgrind's
+#                                memcheck (our buffers as FFmpeg reads them)
 #   ./make.sh build              install what is missing and build
 #   ./make.sh bench              build and run the benchmarks
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
@@ -123,6 +125,11 @@ case "$command" in
     # is single-threaded and would only run slowly here.
     TSAN_OPTIONS="halt_on_error=1:suppressions=$here/tests/tsan.supp" check build-tsan -L threads
     ;;
+  valgrind)
+    install_missing test
+    build build
+    "$here/tests/cli/valgrind_check.sh" "$here/build/ironbars" "$here/build/valgrind"
+    ;;
   bench)
     install_missing bench
     build build -DCMAKE_BUILD_TYPE=Release
@@ -155,12 +162,22 @@ case "$command" in
     seconds=${1:-60}
     build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIRONBARS_FUZZ=ON \
       -DIRONBARS_SANITIZE=ON -DIRONBARS_BUILD_TESTS=OFF -DIRONBARS_BUILD_HOST=OFF
+    # What each target finds is kept for its next run outside the build
+    # tree, so a fresh clone (CI's) goes on from there on the same machine:
+    # $IRONBARS_FUZZ_CORPUS, else the user's cache. The committed seeds
+    # (fuzz/corpus/TARGET) and dictionary (fuzz/TARGET.dict) come with it.
+    corpora=${IRONBARS_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/ironbars/fuzz}
     for target in "$here"/build-fuzz/fuzz/*_fuzz; do
-      corpus="$here/build-fuzz/corpus/$(basename "$target")"
-      mkdir -p "$corpus"
-      echo "make.sh: fuzzing $(basename "$target") for $seconds s"
+      name=$(basename "$target")
+      corpus="$corpora/$name"
+      mkdir -p "$corpus" || { corpus="$here/build-fuzz/corpus/$name"; mkdir -p "$corpus"; }
+      set -- "$corpus"
+      [ -d "$here/fuzz/corpus/$name" ] && set -- "$@" "$here/fuzz/corpus/$name"
+      dict=
+      [ -f "$here/fuzz/$name.dict" ] && dict="-dict=$here/fuzz/$name.dict"
+      echo "make.sh: fuzzing $name for $seconds s (corpus $corpus)"
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0 \
-        "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+        "$target" -max_total_time="$seconds" -print_final_stats=1 $dict "$@"
     done
     ;;
   format)
@@ -199,7 +216,7 @@ case "$command" in
     packages "$@"
     ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | bench | fuzz [SECONDS] | format | format-check | web | serve [PORT] | test-web | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | valgrind | bench | fuzz [SECONDS] | format | format-check | web | serve [PORT] | test-web | packages [TAG...]" >&2
     exit 2
     ;;
 esac

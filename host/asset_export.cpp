@@ -1,9 +1,13 @@
 #include "host/asset_export.h"
 
+#include <iostream>
+#include <memory>
+
 #include "assets/lettering_texture.h"
 #include "assets/logo_picture.h"
-#include "host/output_file.h"
 #include "host/png.h"
+#include "host/session.h"
+#include "host/signals.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
 
@@ -39,17 +43,45 @@ std::array<uint8_t, 768> ClosingGreysDac() {
   return dac;
 }
 
-std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written) {
-  if (std::string error = CreateOutputDirectory(dir, "directory"); !error.empty()) return error;
+std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
+                         std::vector<std::filesystem::path>& written) {
+  OutputTarget target;
+  std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
+  if (!error.empty()) return "cannot create the directory " + dir.string() + error.substr(error.rfind(": "));
+  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, error);
+  if (!out) return error;
+  std::vector<std::unique_ptr<OutputSink>> files;
+  std::vector<std::filesystem::path> paths;
+  std::vector<uint8_t> bytes;
   for (const BuiltInPicture& picture : BuiltInPictures()) {
-    const std::filesystem::path path = dir / picture.fileName;
-    if (std::string error = WriteIndexedPng(path, picture.width, picture.height, picture.pixels, picture.dac);
-        !error.empty()) {
-      return error;
-    }
-    written.push_back(path);
+    if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
+    files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
+    if (!files.back()) return error;
+    if (!files.back()->Write(bytes)) return files.back()->Commit();
+    paths.push_back(dir / picture.fileName);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (error = files[i]->Commit(); !error.empty()) return error;
+    written.push_back(paths[i]);
   }
   return "";
+}
+
+int RunExportAssets(const Options& options) {
+  if (*options.exportAssetsDir == "-") {
+    std::cerr << "ironbars: --export-assets needs a directory, not standard output\n";
+    return kExitUsage;
+  }
+  TemporaryFiles ours;
+  ShutdownSignals signals(ours);
+  std::vector<std::filesystem::path> written;
+  if (const std::string error = ExportAssets(*options.exportAssetsDir, ours, written); !error.empty()) {
+    return OutputFailed(error);
+  }
+  if (!options.quiet) {
+    for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
+  }
+  return 0;
 }
 
 }  // namespace ironbars::host

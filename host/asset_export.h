@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+#include "host/output_file.h"
+
 namespace ironbars::host {
 
 struct BuiltInPicture {
@@ -29,7 +32,13 @@ std::vector<BuiltInPicture> BuiltInPictures();
 std::array<uint8_t, 768> ClosingGreysDac();
 
 // Creates DIR if needed and writes every picture, each file whole or not at
-// all. Returns an error message, or "" with the written paths in `written`.
-[[nodiscard]] std::string ExportAssets(const std::filesystem::path& dir, std::vector<std::filesystem::path>& written);
+// all, each through a temporary of `ours` renamed into place once all are
+// written. Returns an error message, or "" with the written paths in
+// `written`.
+[[nodiscard]] std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
+                                       std::vector<std::filesystem::path>& written);
+
+// --export-assets DIR: the exit status, the files named on stderr.
+[[nodiscard]] int RunExportAssets(const Options& options);
 
 }  // namespace ironbars::host

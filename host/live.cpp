@@ -25,6 +25,7 @@
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
+#include "host/signals.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
 #include "program/intro.h"
@@ -257,6 +258,9 @@ class KeyRouter {
 }  // namespace
 
 int RunLive(const Options& options) {
+  // SIGHUP (the terminal closed) ends the presentation as closing the window
+  // does; SDL turns SIGINT and SIGTERM into that itself. Before SDL's threads.
+  SignalWatcher hangup({SIGHUP}, [](int) {});
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
   SdlSession sdl;
 
@@ -313,6 +317,7 @@ int RunLive(const Options& options) {
   platform::Picture picture;
   KeyRouter keys(pc, presenter);
   while (!finished.load()) {
+    if (hangup.received() != 0) pc.RequestShutdown();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
     bool redraw = false;

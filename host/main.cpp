@@ -1,4 +1,5 @@
-#include <filesystem>
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "host/asset_export.h"
 #include "host/module_export.h"
 #include "host/options.h"
+#include "host/output_set.h"
 #include "host/session.h"
 #include "host/song_wav.h"
 
@@ -26,38 +28,34 @@ int Run(const Options& options) {
     std::cout << "ironbars " IRONBARS_VERSION "\n";
     return 0;
   }
-  if (options.exportModFile) {
-    if (const std::string error = ExportModule(*options.exportModFile); !error.empty()) return OutputFailed(error);
-    return 0;
+  if (const std::string error = CheckCommandsGoAlone(options); !error.empty()) {
+    std::cerr << "ironbars: " << error << "\n";
+    return kExitUsage;
   }
-  if (options.songWavFile) {
-    if (const std::string error = WriteSongWav(*options.songWavFile, options.songSeconds); !error.empty()) {
-      return OutputFailed(error);
-    }
-    return 0;
-  }
-  if (options.exportAssetsDir) {
-    std::vector<std::filesystem::path> written;
-    if (const std::string error = ExportAssets(*options.exportAssetsDir, written); !error.empty()) {
-      return OutputFailed(error);
-    }
-    for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
-    return 0;
-  }
+  if (options.exportModFile) return RunExportModule(options);
+  if (options.songWavFile) return RunSongWav(options);
+  if (options.exportAssetsDir) return RunExportAssets(options);
   return options.offline ? RunOffline(options) : RunLive(options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard descriptor would be the
+  // next file's number.
+  if (!EnsureStandardDescriptors()) return kExitOutputFailed;
+  // A reader that goes away (`| head`) is an error of the write, which the
+  // output that made it handles; it never kills the other outputs.
+  signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.options) {
     std::cerr << "ironbars: " << parsed.error << "\n";
     return kExitUsage;
   }
-  // Only the parser's refusals are usage errors: it has turned down every
-  // command line it cannot run, so whatever escapes from here on is a fault
-  // of the program's own.
+  RouteLibraryLog(parsed.options->verbose);
+  // Only the parser's refusals and those of the outputs' checks are usage
+  // errors: together they turn down every command line that cannot run, so
+  // whatever escapes from here on is a fault of the program's own.
   return RunReportingInternalErrors([&parsed] { return Run(*parsed.options); }, std::cerr);
 }

@@ -6,7 +6,9 @@
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/synth/synthesizer.h"
-#include "host/output_file.h"
+#include "host/output_set.h"
+#include "host/session.h"
+#include "host/signals.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 
@@ -74,6 +76,18 @@ std::vector<uint8_t> BuildModule() {
   return out;
 }
 
-std::string ExportModule(const std::filesystem::path& path) { return WriteFileAtomically(path, BuildModule()); }
+std::string ExportModule(const std::filesystem::path& path) { return WriteWholeFile(path, BuildModule()); }
+
+int RunExportModule(const Options& options) {
+  TemporaryFiles ours;
+  ShutdownSignals signals(ours);  // the module cannot stop part-way: a signal removes it
+  std::string error;
+  std::unique_ptr<OutputSink> sink = OpenOutput(*options.exportModFile, ours, error);
+  if (!sink) return OutputFailed(error);
+  (void)sink->Write(BuildModule());  // a failure is kept for Complete
+  OutputOutcome outcome;
+  (void)outcome.Complete(*sink, "");
+  return outcome.Status(0, 0);
+}
 
 }  // namespace ironbars::host

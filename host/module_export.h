@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+
 namespace ironbars::host {
 
 // The card model's memory after the synthesizer has run on it, silently.
@@ -18,5 +20,9 @@ std::vector<uint8_t> BuildModule();
 
 // Writes the module whole or not at all; returns an error message, or "".
 [[nodiscard]] std::string ExportModule(const std::filesystem::path& path);
+
+// --export-mod FILE: the module as a file, whole or not at all, or as a
+// stream; the exit status. Ctrl+C, SIGTERM and SIGHUP leave no file.
+[[nodiscard]] int RunExportModule(const Options& options);
 
 }  // namespace ironbars::host

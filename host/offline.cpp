@@ -1,11 +1,17 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "host/console.h"
 #include "host/frame_writer.h"
-#include "host/output_file.h"
+#include "host/output_set.h"
+#include "host/progress.h"
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/video_writer.h"
@@ -40,43 +46,160 @@ class AudioFanOut final : public platform::AudioSink {
   std::vector<platform::AudioSink*> sinks_;
 };
 
+// --card-trace: every register write of the card's interrupt handler as a
+// line, streamed through a buffer. A run without such writes (no music, no
+// card) leaves an empty file.
+class CardTraceWriter {
+ public:
+  CardTraceWriter(ByteSink& sink, platform::Pc& pc) : sink_(sink), pc_(pc) {}
+  void Add(const audio::player::CardWrite& write) {
+    if (!error_.empty()) return;
+    buffer_ += audio::player::FormatCardWrite(write);
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!error_.empty() || buffer_.empty()) return;
+    if (!sink_.Write(std::span(reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size()))) {
+      error_ = sink_.error();
+      pc_.RequestShutdown();
+    }
+    buffer_.clear();
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr size_t kFlushBytes = 64 * 1024;
+  ByteSink& sink_;
+  platform::Pc& pc_;
+  std::string buffer_;
+  std::string error_;
+};
+
+// Containers whose muxer goes back to finish the file (MP4's index): they
+// need a file, not a stream.
+bool NeedsSeeking(std::string_view container) {
+  for (std::string_view name : {"mp4", "mov", "ipod", "3gp", "3g2", "psp", "f4v"}) {
+    if (container == name) return true;
+  }
+  return false;
+}
+
+// The video's container: --video-format, else the one the name's extension
+// names, else for a stream Matroska, which streams.
+OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& target, std::string& container) {
+  const bool stream = target.kind == OutputTarget::Kind::kStream;
+  const AVOutputFormat* byName =
+      *options.videoFile == "-" ? nullptr : av_guess_format(nullptr, options.videoFile->c_str(), nullptr);
+  if (options.videoFormat) {
+    const AVOutputFormat* named = av_guess_format(options.videoFormat->c_str(), nullptr, nullptr);
+    if (named == nullptr)
+      return {kExitUsage, "--video-format: FFmpeg knows no container '" + *options.videoFormat + "'"};
+    container = named->name;
+  } else if (byName != nullptr) {
+    container = byName->name;
+  } else if (stream) {
+    container = "matroska";
+  } else {
+    return {kExitOutputFailed, "cannot tell a video container from the name " + *options.videoFile +
+                                   " (use .mp4, .mkv, ... or --video-format)"};
+  }
+  if (stream && NeedsSeeking(container)) {
+    return {kExitUsage, "--video: " + container + " needs a file it can go back in, and " + target.name +
+                            " is a stream; use --video-format matroska"};
+  }
+  // Until VideoWriter::Open takes the sink and a container name: it opens
+  // the file itself, by its name.
+  if (stream) return {kExitUsage, "--video " + target.name + ": the video is written into files only, for now"};
+  if (byName == nullptr || container != byName->name) {
+    return {kExitUsage, "--video-format " + container + ": for now the file's name must end in its extension"};
+  }
+  return {};
+}
+
+int Refused(const OutputRefusal& refusal) {
+  std::cerr << "ironbars: " << refusal.message << "\n";
+  return refusal.status;
+}
+
 }  // namespace
 
 int RunOffline(const Options& options) {
   // First of all, before FFmpeg's encoder threads exist: every thread must
-  // inherit the blocked signals. A signal before the machine exists is kept
-  // for it.
-  std::mutex machineLock;
-  platform::Pc* machine = nullptr;
-  SignalWatcher signals([&] {
-    std::lock_guard lock(machineLock);
-    if (machine != nullptr) machine->RequestShutdown();
-  });
-  FrameWriter frames;
+  // inherit the blocked signals. Until the machine can be asked to end, a
+  // signal removes what is ours and ends the process.
+  TemporaryFiles ours;
+  ShutdownSignals signals(ours);
+
+  // Every output checked, then every one opened, before any work; a
+  // failure here leaves everything as it was.
+  OutputSet outputs(ours);
+  std::optional<size_t> framesOut, videoOut, wavOut, traceOut;
   if (options.framesDir) {
-    if (const std::string error = frames.Open(*options.framesDir); !error.empty()) return OutputFailed(error);
+    framesOut = outputs.Add({.option = "--frames",
+                             .name = *options.framesDir,
+                             .shape = OutputShape::kDirectory,
+                             .what = "frame directory",
+                             .lock = true,
+                             .owns = &FrameWriter::FramePattern()});
   }
-  const platform::PcConfig config = MachineConfig(options);
-  // --video before anything runs: a missing encoder or an unwritable file is
-  // told at once.
-  VideoWriter video;
   if (options.videoFile) {
+    // The video's sink, part 1 of 2: its request. Opened by VideoWriter
+    // itself until VideoWriter::Open takes a ByteSink.
+    videoOut = outputs.Add({.option = "--video", .name = *options.videoFile, .openedByWriter = true});
+  }
+  if (options.wavFile) wavOut = outputs.Add({.option = "--wav", .name = *options.wavFile});
+  if (options.cardTraceFile) traceOut = outputs.Add({.option = "--card-trace", .name = *options.cardTraceFile});
+  if (const OutputRefusal refusal = outputs.Check()) return Refused(refusal);
+  std::string container;
+  if (videoOut) {
+    if (const OutputRefusal refusal = ChooseVideoContainer(options, outputs.target(*videoOut), container)) {
+      return Refused(refusal);
+    }
+  }
+  if (const OutputRefusal refusal = outputs.Open()) return Refused(refusal);
+  const auto openFailed = [&outputs](const std::string& error) {
+    outputs.GiveUp();
+    return OutputFailed(error);
+  };
+
+  const platform::PcConfig config = MachineConfig(options);
+  // ---- The video's sink, part 2 of 2 (joined with the ByteSink writer) ----
+  // Becomes: video.Open(outputs.sink(*videoOut), container, settings), with
+  // the request above no longer openedByWriter and ChooseVideoContainer
+  // without its "for now" refusals.
+  VideoWriter video;
+  if (videoOut) {
     VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
-    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return OutputFailed(error);
+    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return openFailed(error);
   }
+  // ---- end of the video's sink ----
   WavWriter wav;
-  if (options.wavFile) {
-    if (const std::string error = wav.Open(*options.wavFile); !error.empty()) return OutputFailed(error);
+  if (wavOut && !wav.Open(outputs.sink(*wavOut))) return openFailed(wav.error());
+  // Only now, with every output open, do the earlier run's frames go.
+  FrameWriter frames;
+  if (framesOut) {
+    if (const std::string error = frames.Start(outputs.directory(*framesOut), ours); !error.empty()) {
+      return openFailed(error);
+    }
   }
+
   platform::VirtualClock clock;
-  StdoutConsole console(stdout);
+  // The DOS screen goes to standard output, unless an output is written
+  // there: then beside the messages.
+  StdoutConsole screen(outputs.WritesInto(STDOUT_FILENO) ? stderr : stdout);
+  Progress progress(stderr, ShouldShowProgress(options.quiet, outputs.WritesInto(STDERR_FILENO)),
+                    ExpectedRunSeconds(options.escAtSeconds));
+  ConsoleBesideProgress console(screen, progress);
+  ProgressTap progressTap(progress);
   // Pictures and sound may each go to more than one writer.
   DisplayFanOut pictures;
-  if (options.framesDir) pictures.Add(&frames);
-  if (options.videoFile) pictures.Add(&video);
+  if (framesOut) pictures.Add(&frames);
+  if (videoOut) pictures.Add(&video);
+  if (ShouldShowProgress(options.quiet, outputs.WritesInto(STDERR_FILENO))) pictures.Add(&progressTap);
   AudioFanOut sound;
-  if (options.wavFile) sound.Add(&wav);
-  if (options.videoFile) sound.Add(&video);
+  if (wavOut) sound.Add(&wav);
+  if (videoOut) sound.Add(&video);
   platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &pictures, &console);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
@@ -87,14 +210,23 @@ int RunOffline(const Options& options) {
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
 
-  // The card trace: written under a temporary name, renamed at the end.
-  std::string traceText;
-  if (options.cardTraceFile) {
-    intro.player.SetWriteObserver([&traceText](const audio::player::CardWrite& w) {
-      if (w.inInterrupt) traceText += audio::player::FormatCardWrite(w) + "\n";
+  std::optional<CardTraceWriter> trace;
+  if (traceOut) {
+    trace.emplace(outputs.sink(*traceOut), pc);
+    intro.player.SetWriteObserver([&trace](const audio::player::CardWrite& w) {
+      if (w.inInterrupt) trace->Add(w);
     });
   }
 
+  // From here a signal asks the machine to end through its shutdown path,
+  // and the outputs are finished; a signal before the machine exists is
+  // kept for it.
+  std::mutex machineLock;
+  platform::Pc* machine = nullptr;
+  signals.AskWith([&] {
+    std::lock_guard lock(machineLock);
+    if (machine != nullptr) machine->RequestShutdown();
+  });
   {
     std::lock_guard lock(machineLock);
     machine = &pc;
@@ -105,29 +237,41 @@ int RunOffline(const Options& options) {
     std::lock_guard lock(machineLock);
     machine = nullptr;
   }
+  progress.Clear();
   std::fflush(stdout);
-  if (options.videoFile) {
-    if (const std::string error = video.Finish(); !error.empty()) return OutputFailed(error);
-    std::cerr << "ironbars: " << video.frames() << " video frames in " << *options.videoFile << "\n";
-  }
-  if (options.wavFile) {
-    if (const std::string error = wav.Finish(); !error.empty()) return OutputFailed(error);
-    std::cerr << "ironbars: " << wav.frames() << " audio frames (" << wav.frames() / platform::kCardSampleRate
-              << " s) in " << *options.wavFile << "\n";
-  }
-  if (options.cardTraceFile) {
-    if (const std::string error =
-            WriteFileAtomically(*options.cardTraceFile, std::vector<uint8_t>(traceText.begin(), traceText.end()));
-        !error.empty()) {
-      return OutputFailed(error);
+
+  // Each output is completed, or given up when its writer failed; one that
+  // fails leaves the others complete.
+  OutputOutcome outcome;
+  const auto say = [&options](const std::string& text) {
+    if (!options.quiet) std::cerr << "ironbars: " << text << "\n";
+  };
+  if (videoOut) {
+    if (const std::string error = video.Finish(); !error.empty()) {
+      outcome.Fail(error);
+    } else {
+      say(std::to_string(video.frames()) + " video frames in " + *options.videoFile);
     }
   }
-  if (!frames.error().empty()) return OutputFailed(frames.error());
-  if (options.framesDir) {
-    std::cerr << "ironbars: " << frames.written() << " frames in " << *options.framesDir << "\n";
+  if (wavOut) {
+    OutputSink& sink = outputs.sink(*wavOut);
+    if (outcome.Complete(sink, wav.Finish())) {
+      say(std::to_string(wav.frames()) + " audio frames (" + std::to_string(wav.frames() / platform::kCardSampleRate) +
+          " s) in " + sink.name());
+    }
   }
-  if (const int signal = signals.received(); signal != 0) return 128 + signal;
-  return code;
+  if (traceOut) {
+    trace->Flush();
+    (void)outcome.Complete(outputs.sink(*traceOut), trace->error());
+  }
+  if (framesOut) {
+    if (!frames.error().empty()) {
+      outcome.Fail(frames.error());
+    } else {
+      say(std::to_string(frames.written()) + " frames in " + *options.framesDir);
+    }
+  }
+  return outcome.Status(code, signals.received());
 }
 
 }  // namespace ironbars::host

@@ -14,7 +14,7 @@ namespace {
 // What `--help` and the man page say besides the options.
 constexpr std::string_view kSynopsis = "ironbars [OPTIONS] [WORDS...]";
 constexpr std::string_view kWhatis = "a 1990s PC intro: three computed scenes and a module song";
-constexpr std::array<std::string_view, 3> kDescription{
+constexpr std::array<std::string_view, 4> kDescription{
     "Ironbars plays a 1990s PC intro: three computed scenes in 320x200 with 256 colours and a four-channel module "
     "song, about 80 seconds. Words that are not options (and everything after a lone `--`) form the DOS command "
     "line the intro sees; any word turns the music off, for example `ironbars nomusic`. A word for the intro that "
@@ -23,6 +23,10 @@ constexpr std::array<std::string_view, 3> kDescription{
     "or Ctrl+C ends the presentation too.",
     "Offline (`--offline`, and what `--frames`, `--wav`, `--video` and `--card-trace` imply): no window and no "
     "audio output, on a virtual clock, as fast as the machine allows.",
+    "Outputs: FILE may be `-` for standard output, a pipe, a FIFO or a device, which are written as they come; a "
+    "regular file is written under a hidden temporary name beside it and takes its name only when complete, so it "
+    "is whole or absent. No two outputs may go to one place. Progress goes to standard error when that is a "
+    "terminal.",
 };
 
 struct Key {

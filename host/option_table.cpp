@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/options.h"
+#include "host/video_size.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -16,8 +17,6 @@ namespace {
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
 constexpr double kMaxSongSeconds = 3'600.0;
-constexpr int kMinVideoSide = 16;
-constexpr int kMaxVideoSide = 8192;
 constexpr uint16_t kMinCardPort = 0x100;
 constexpr uint16_t kMaxCardPort = 0x3F0;
 
@@ -40,18 +39,6 @@ std::optional<double> ParseSeconds(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-// "WxH": two decimal numbers, each even and 16 to 8192.
-std::optional<std::pair<int, int>> ParseVideoSize(std::string_view text) {
-  const size_t x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  const auto w = ParseDigits<int>(text.substr(0, x));
-  const auto h = ParseDigits<int>(text.substr(x + 1));
-  for (const auto& side : {w, h}) {
-    if (!side || *side < kMinVideoSide || *side > kMaxVideoSide || *side % 2 != 0) return std::nullopt;
-  }
-  return std::pair{*w, *h};
 }
 
 // A port in hexadecimal as DOS users write it: 0x240, 240h, or 240 as the
@@ -119,7 +106,7 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-constexpr std::array<OptionSpec, 21> kOptions{{
+constexpr std::array<OptionSpec, 24> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
@@ -153,13 +140,14 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      "such as `.mkv`)",
      "A run ended by Ctrl+C still leaves a playable file.", StoreName<&Options::videoFile, true>},
     {"--video-size", "", "WxH", ValueKind::kWord, "",
-     "the video's size, even numbers from 16 to 8192 (default `1600x1200`: 5x6 pixels for each pixel, 4:3); "
-     "other sizes are scaled sharp",
+     "the video's size, even numbers from 16 up to 5760x4320 (default `1600x1200`: 5x6 pixels for each pixel, "
+     "4:3); other sizes are scaled sharp",
      "Sharp is nearest-neighbour to the next whole multiple, then linear, for example for `2880x2160`.",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto size = ParseVideoSize(v);
        if (!size)
-         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
+         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" +
+                v + "'";
        o.videoWidth = size->first;
        o.videoHeight = size->second;
        return "";
@@ -167,6 +155,14 @@ constexpr std::array<OptionSpec, 21> kOptions{{
     {"--video-fps", "", "native|60", ValueKind::kWord, "native 70.086 60",
      "`native` (or `70.086`), the display's own rate (default), or `60`, the pictures resampled by their times", "",
      Choose<&Options::videoNative, true, true, false>},
+    {"--video-format", "", "NAME", ValueKind::kWord, "",
+     "the video's container by FFmpeg's name, such as `matroska` (the default for standard output) or `mp4`",
+     "For a FILE whose name does not say it, such as `-` or a pipe.",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "--video-format needs a container name such as matroska";
+       o.videoFormat = v;
+       return "";
+     }},
     {"--card-trace", "", "FILE", ValueKind::kFile, "",
      "offline: write every register write of the card's interrupt handler as a line `TICK VOICE REG VALUE`",
      "`7 2 01 00C0` is handler call 7, voice 2, register 01h, value 00C0h; the voice is `-` for a global register.",
@@ -232,6 +228,10 @@ constexpr std::array<OptionSpec, 21> kOptions{{
      "`4:3` as on a monitor of the time (default), or `square` pixels (320N x 200N)", "",
      Choose<&Options::aspect, Aspect::kFourThirds, Aspect::kSquare>},
     {"--fullscreen", "", "", ValueKind::kNone, "", "start in desktop fullscreen", "", SetFlag<&Options::fullscreen>},
+    {"--quiet", "", "", ValueKind::kNone, "", "no progress line and no summary of what was written", "",
+     SetFlag<&Options::quiet>},
+    {"--verbose", "", "", ValueKind::kNone, "", "show the libraries' own messages (FFmpeg's)", "",
+     SetFlag<&Options::verbose>},
 }};
 
 constexpr std::array<ExitStatus, 7> kExitStatuses{{
@@ -239,9 +239,10 @@ constexpr std::array<ExitStatus, 7> kExitStatuses{{
     {"1", "when the intro ran out of memory"},
     {"2", "for a usage error"},
     {"3", "when no window can be opened"},
-    {"4", "when an output file cannot be written"},
+    {"4", "when an output cannot be written"},
     {"5", "for an internal error"},
-    {"128 + N", "when an offline run was ended by signal N: 130 for Ctrl+C, 143 for SIGTERM"},
+    {"128 + N", "when a run or an export was ended by signal N: 129 for SIGHUP, 130 for Ctrl+C, 143 for SIGTERM, "
+                "141 when the reader of a pipe went away"},
 }};
 
 }  // namespace

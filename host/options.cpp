@@ -77,6 +77,24 @@ std::string NearestOption(std::string_view word) {
   return "";
 }
 
+// A refusal is one line whatever the command line held: control
+// characters in an echoed option or value are shown escaped.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      line += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      line += "\\x";
+      line += kHex[u >> 4];
+      line += kHex[u & 0x0F];
+    }
+  }
+  return line;
+}
+
 std::string UnknownOption(const std::string& word) {
   const std::string name = word.substr(0, word.find('='));
   std::string error = "unknown option '" + name + "'";
@@ -111,21 +129,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
     const OptionSpec* option = FindOption(name);
-    if (option == nullptr) return {std::nullopt, UnknownOption(arg)};
+    if (option == nullptr) return {std::nullopt, OneLine(UnknownOption(arg))};
     std::string value;
     if (option->argument.empty()) {
-      if (equals != std::string::npos) return {std::nullopt, name + " takes no value"};
+      if (equals != std::string::npos) return {std::nullopt, OneLine(name + " takes no value")};
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return {std::nullopt, name + " needs a value"};
+      return {std::nullopt, OneLine(name + " needs a value")};
     }
-    if (std::string error = option->apply(*option, o, value); !error.empty()) return {std::nullopt, error};
+    if (std::string error = option->apply(*option, o, value); !error.empty()) return {std::nullopt, OneLine(error)};
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
+  if (o.videoFormat && !o.videoFile) return {std::nullopt, "--video-format goes with --video"};
 
   const std::string tail = o.CommandTail();
   if (tail.size() > platform::Pc::kMaxCommandTail) {

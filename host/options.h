@@ -38,6 +38,12 @@ struct Options {
   Scaling scaling = Scaling::kSharp;
   Aspect aspect = Aspect::kFourThirds;
   bool fullscreen = false;
+  // The output options' additions (a value "-" is standard output for
+  // --wav, --video, --card-trace, --export-mod and --song-wav):
+  bool quiet = false;                      // --quiet: no progress line, no summary lines
+  bool verbose = false;                    // --verbose: FFmpeg's own messages on stderr
+  std::optional<std::string> videoFormat;  // --video-format NAME: the video's container
+
   std::vector<std::string> words;  // the DOS command tail, word by word
 
   // " word1 word2" as DOS stores a tail (empty when there are no words).

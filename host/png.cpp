@@ -8,9 +8,12 @@
 
 namespace ironbars::host {
 
-std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
-                            std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac) {
-  if (pixels.size() != static_cast<size_t>(width) * height) return "picture size does not match its pixels";
+bool EncodeIndexedPng(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                      std::span<const uint8_t, 768> dac, std::vector<uint8_t>& out, std::string& error) {
+  if (pixels.size() != static_cast<size_t>(width) * height) {
+    error = "picture size does not match its pixels";
+    return false;
+  }
   std::array<uint8_t, 768> colormap{};
   for (size_t i = 0; i < colormap.size(); ++i) colormap[i] = ExpandDacComponent(dac[i]);
 
@@ -21,16 +24,26 @@ std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, u
   image.height = height;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
-
-  const std::string name = PartialPath(path).string();
-  if (png_image_write_to_file(&image, name.c_str(), 0, pixels.data(), static_cast<png_int_32>(width),
-                              colormap.data()) == 0) {
-    std::string message = image.message;
-    png_image_free(&image);
-    DiscardPartial(path);
-    return "cannot write " + path.string() + ": " + message;
+  // Encoded once, into a buffer of the largest size such a picture takes.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  out.resize(size);
+  if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), static_cast<png_int_32>(width),
+                                colormap.data()) != 0) {
+    out.resize(size);
+    return true;
   }
-  return RenameIntoPlace(path);
+  error = std::string("cannot encode the picture: ") + image.message;
+  png_image_free(&image);
+  return false;
+}
+
+std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                            std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac, bool newName) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!EncodeIndexedPng(width, height, pixels, dac, bytes, error)) return error;
+  return WriteWholeFile(path, bytes,
+                        newName ? OutputSink::Completion::kNewName : OutputSink::Completion::kReplaceDurably);
 }
 
 std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path, std::string& error) {

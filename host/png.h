@@ -22,10 +22,17 @@ struct IndexedImage {
   std::array<uint8_t, 768> palette{};  // 8-bit R, G, B per entry
 };
 
-// Writes the whole file or nothing: the picture goes to a temporary name
-// that is renamed into place. Returns an error message, or "" on success.
+// The PNG file of a picture, in memory; false when the sizes do not match
+// its pixels or the encoder fails (`error` says why).
+[[nodiscard]] bool EncodeIndexedPng(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                                    std::span<const uint8_t, 768> dac, std::vector<uint8_t>& out, std::string& error);
+
+// Writes the whole file or nothing, through the output layer. Returns an
+// error message, or "" on success.
+// With `newName`, a file that stands at `path` is never replaced.
 [[nodiscard]] std::string WriteIndexedPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
-                                          std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac);
+                                          std::span<const uint8_t> pixels, std::span<const uint8_t, 768> dac,
+                                          bool newName = false);
 
 [[nodiscard]] std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path, std::string& error);
 

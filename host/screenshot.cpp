@@ -31,7 +31,7 @@ std::string SaveScreenshots(const platform::Picture& picture, const std::filesys
   const std::filesystem::path raw = dir / (base + ".png");
   const std::filesystem::path seen = dir / (base + "-1600x1200.png");
   if (std::string error =
-          WriteIndexedPng(raw, platform::kScreenWidth, platform::kScreenHeight, picture.pixels, picture.dac);
+          WriteIndexedPng(raw, platform::kScreenWidth, platform::kScreenHeight, picture.pixels, picture.dac, true);
       !error.empty()) {
     return error;
   }
@@ -44,8 +44,8 @@ std::string SaveScreenshots(const platform::Picture& picture, const std::filesys
       scaled[y * width + x] = picture.pixels[(y / kScaleY) * platform::kScreenWidth + x / kScaleX];
     }
   }
-  if (std::string error =
-          WriteIndexedPng(seen, static_cast<uint32_t>(width), platform::kScreenHeight * kScaleY, scaled, picture.dac);
+  if (std::string error = WriteIndexedPng(seen, static_cast<uint32_t>(width), platform::kScreenHeight * kScaleY, scaled,
+                                          picture.dac, true);
       !error.empty()) {
     return error;
   }

@@ -2,13 +2,56 @@
 // and how a failed output and an internal error are reported.
 #include "host/session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <iostream>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 extern char** environ;
 
 namespace ironbars::host {
+
+bool EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: those below are open by now.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return false;
+    if (opened != fd) {
+      const bool moved = dup2(opened, fd) == fd;
+      close(opened);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+void DropLibraryLine(void*, int, const char*, va_list) {}
+
+void ShowLibraryLine(void* context, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_INFO) return;  // the debugging levels stay quiet even so
+  char line[1024];
+  int printPrefix = 1;
+  av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
+  std::fprintf(stderr, "ironbars: ffmpeg: %s", line);
+  const std::string_view text(line);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void RouteLibraryLog(bool verbose) { av_log_set_callback(verbose ? &ShowLibraryLine : &DropLibraryLine); }
 
 int OutputFailed(const std::string& error) {
   std::cerr << "ironbars: " << error << "\n";

@@ -17,6 +17,15 @@ inline constexpr int kExitNoDisplay = 3;
 inline constexpr int kExitOutputFailed = 4;
 inline constexpr int kExitInternal = 5;
 
+// Before anything else: descriptors 0, 1 and 2 closed by whoever started us
+// are opened on /dev/null, so that no file we open takes their place (and
+// the DOS screen's text never lands in a WAV). False when even that fails.
+[[nodiscard]] bool EnsureStandardDescriptors();
+
+// FFmpeg's own messages go through our log callback: dropped, or with
+// --verbose shown on stderr (its notes and statistics too).
+void RouteLibraryLog(bool verbose);
+
 // Says on stderr why an output (a file, a directory, the encoder) failed and
 // gives the exit status for it.
 [[nodiscard]] int OutputFailed(const std::string& error);

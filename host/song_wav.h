@@ -2,9 +2,9 @@
 // --song-wav FILE [--seconds N]: the song alone, rendered on a machine of its
 // own (card and player, no scenes) as fast as the host allows.
 
-#include <filesystem>
 #include <optional>
-#include <string>
+
+#include "host/options.h"
 
 namespace ironbars::host {
 
@@ -12,7 +12,8 @@ namespace ironbars::host {
 // through its first pass, up to where it loops.
 double SongFirstPassSeconds();
 
-// Writes the WAV whole or not at all; returns an error message, or "".
-[[nodiscard]] std::string WriteSongWav(const std::filesystem::path& path, std::optional<double> seconds);
+// Writes the WAV whole or not at all (a file), or as a stream; the exit
+// status. Ctrl+C, SIGTERM and SIGHUP leave no file.
+[[nodiscard]] int RunSongWav(const Options& options);
 
 }  // namespace ironbars::host

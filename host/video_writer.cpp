@@ -165,22 +165,6 @@ VideoWriter::~VideoWriter() = default;
 uint64_t VideoWriter::frames() const { return s_->framesWritten; }
 const std::string& VideoWriter::error() const { return s_->error; }
 
-std::optional<std::pair<int, int>> ParseVideoSize(const std::string& text) {
-  const size_t x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  try {
-    size_t used = 0;
-    const int w = std::stoi(text.substr(0, x), &used);
-    if (used != x) return std::nullopt;
-    const int h = std::stoi(text.substr(x + 1), &used);
-    if (used != text.size() - x - 1) return std::nullopt;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 != 0 || h % 2 != 0) return std::nullopt;
-    return std::pair{w, h};
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 std::string VideoWriter::Open(const std::filesystem::path& path, const VideoSettings& settings) {
   State& s = *s_;
   s.path = path;

@@ -47,7 +47,4 @@ class VideoWriter final : public platform::DisplaySink, public platform::AudioSi
   platform::Pc* pc_ = nullptr;
 };
 
-// Parses "WxH" (each 16 to 8192, even); nothing on a malformed value.
-[[nodiscard]] std::optional<std::pair<int, int>> ParseVideoSize(const std::string& text);
-
 }  // namespace ironbars::host

@@ -1,7 +1,9 @@
 #include "host/wav_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "host/output_file.h"
@@ -15,6 +17,12 @@ constexpr uint32_t kChannels = 2;
 constexpr uint32_t kBytesPerFrame = kChannels * 2;
 constexpr size_t kHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFF'FFFFull - kHeaderBytes;
+// A stream's length when it is not known: the field's largest value, as
+// FFmpeg writes it for a pipe.
+constexpr uint32_t kUnknownLength = 0xFFFF'FFFFu;
+// The samples gather in a buffer this large before they go to the sink: a
+// few large writes rather than one a page (the song's first pass alone is
+// 18 MB).
 constexpr size_t kBufferBytes = 256 * 1024;
 
 void Put32(std::array<uint8_t, kHeaderBytes>& h, size_t at, uint32_t v) {
@@ -25,10 +33,12 @@ void Put16(std::array<uint8_t, kHeaderBytes>& h, size_t at, uint16_t v) {
   h[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-std::array<uint8_t, kHeaderBytes> Header(uint32_t dataBytes) {
+}  // namespace
+
+std::array<uint8_t, 44> WavHeader(uint32_t dataBytes) {
   std::array<uint8_t, kHeaderBytes> h{};
   std::memcpy(h.data(), "RIFF", 4);
-  Put32(h, 4, 36 + dataBytes);
+  Put32(h, 4, dataBytes == kUnknownLength ? kUnknownLength : 36 + dataBytes);
   std::memcpy(h.data() + 8, "WAVEfmt ", 8);
   Put32(h, 16, 16);
   Put16(h, 20, 1);  // PCM
@@ -42,76 +52,80 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t dataBytes) {
   return h;
 }
 
-}  // namespace
-
-WavWriter::~WavWriter() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    DiscardPartial(path_);
-  }
+void WavWriter::Fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  if (pc_ != nullptr) pc_->RequestShutdown();
 }
 
-std::string WavWriter::Open(const std::filesystem::path& path) {
-  path_ = path;
-  partial_ = PartialPath(path);
-  file_ = std::fopen(partial_.c_str(), "wb");
-  if (file_ == nullptr) return "cannot write " + partial_.string() + ": " + std::strerror(errno);
-  // A few large writes rather than one a page: the first pass of the song
-  // alone is 18 MB.
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  const auto header = Header(0);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-    return "cannot write " + partial_.string() + ": " + std::strerror(errno);
+bool WavWriter::Open(ByteSink& sink, std::optional<uint64_t> frames) {
+  sink_ = &sink;
+  buffer_.reserve(kBufferBytes);
+  uint32_t dataBytes = 0;  // filled in by Finish
+  if (!sink.Seekable()) {
+    dataBytes = frames && *frames * kBytesPerFrame <= kMaxDataBytes ? static_cast<uint32_t>(*frames * kBytesPerFrame)
+                                                                    : kUnknownLength;
   }
-  return "";
+  const auto header = WavHeader(dataBytes);
+  if (!sink.Write(header)) {
+    error_ = sink.error();
+    return false;
+  }
+  return true;
 }
 
 void WavWriter::WriteFrames(std::span<const int16_t> interleaved) {
-  if (file_ == nullptr || !error_.empty()) return;
+  if (sink_ == nullptr || !error_.empty()) return;
   if ((frames_ + interleaved.size() / kChannels) * kBytesPerFrame > kMaxDataBytes) {
-    error_ = "the WAV file would pass 4 GiB";
-  } else if constexpr (std::endian::native == std::endian::little) {
-    // The file's byte order is the host's: the samples go out as they are.
-    if (std::fwrite(interleaved.data(), sizeof(int16_t), interleaved.size(), file_) != interleaved.size()) {
-      error_ = "cannot write " + partial_.string();
-    }
-    frames_ += interleaved.size() / kChannels;
-  } else {
-    std::array<uint8_t, 4096> bytes{};
-    size_t n = 0;
-    for (int16_t sample : interleaved) {
-      const auto u = static_cast<uint16_t>(sample);
-      bytes[n++] = static_cast<uint8_t>(u & 0xFF);  // little-endian whatever the host
-      bytes[n++] = static_cast<uint8_t>(u >> 8);
-      if (n == bytes.size()) {
-        if (std::fwrite(bytes.data(), 1, n, file_) != n) error_ = "cannot write " + partial_.string();
-        n = 0;
-      }
-    }
-    if (n != 0 && std::fwrite(bytes.data(), 1, n, file_) != n) error_ = "cannot write " + partial_.string();
-    frames_ += interleaved.size() / kChannels;
+    return Fail("the WAV file would pass 4 GiB");
   }
-  if (!error_.empty() && pc_ != nullptr) pc_->RequestShutdown();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's byte order is the host's: the samples go in as they are.
+    std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(interleaved.data()), interleaved.size_bytes());
+    while (!raw.empty()) {
+      if (buffer_.size() == kBufferBytes && !Flush()) return;
+      const size_t n = std::min(raw.size(), kBufferBytes - buffer_.size());
+      buffer_.insert(buffer_.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+      raw = raw.subspan(n);
+    }
+  } else {
+    for (int16_t sample : interleaved) {
+      if (buffer_.size() + 2 > kBufferBytes && !Flush()) return;
+      const auto u = static_cast<uint16_t>(sample);
+      buffer_.push_back(static_cast<uint8_t>(u & 0xFF));  // little-endian whatever the host
+      buffer_.push_back(static_cast<uint8_t>(u >> 8));
+    }
+  }
+  frames_ += interleaved.size() / kChannels;
+}
+
+bool WavWriter::Flush() {
+  if (buffer_.empty()) return true;
+  const bool written = sink_->Write(buffer_);
+  buffer_.clear();
+  if (!written) Fail(sink_->error());
+  return written;
 }
 
 std::string WavWriter::Finish() {
-  if (file_ == nullptr) return error_;
-  std::string error = error_;
-  if (error.empty()) {
-    const auto header = Header(static_cast<uint32_t>(frames_ * kBytesPerFrame));
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
-        std::fflush(file_) != 0) {
-      error = "cannot write " + partial_.string();
-    }
+  if (sink_ == nullptr || !error_.empty() || !Flush() || !sink_->Seekable()) return error_;
+  const auto header = WavHeader(static_cast<uint32_t>(frames_ * kBytesPerFrame));
+  if (sink_->Seek(0, SEEK_SET) != 0 || !sink_->Write(header) ||
+      sink_->Seek(0, SEEK_END) != static_cast<int64_t>(kHeaderBytes + frames_ * kBytesPerFrame)) {
+    error_ = sink_->error().empty() ? "cannot complete the WAV header" : sink_->error();
   }
-  if (std::fclose(file_) != 0 && error.empty()) error = "cannot write " + partial_.string();
-  file_ = nullptr;
-  if (!error.empty()) {
-    DiscardPartial(path_);
-    return error;
-  }
-  return RenameIntoPlace(path_);
+  return error_;
+}
+
+std::string WriteWavFile(const std::filesystem::path& path, std::span<const int16_t> interleaved) {
+  TemporaryFiles ours;
+  std::string error;
+  auto sink = OpenOutput(path.string(), ours, error);
+  if (!sink) return error;
+  WavWriter wav;
+  if (!wav.Open(*sink)) return sink->Commit();
+  wav.WriteFrames(interleaved);
+  if (std::string failed = wav.Finish(); !failed.empty()) return failed;
+  return sink->Commit();
 }
 
 }  // namespace ironbars::host

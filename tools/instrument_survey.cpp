@@ -176,12 +176,7 @@ int main(int argc, char** argv) {
       const std::vector<int16_t> stereo = RenderNote(s, kPeriods[p]);
       char base[40];
       std::snprintf(base, sizeof base, "sample%02u-p%u", static_cast<unsigned>(s), static_cast<unsigned>(kPeriods[p]));
-      host::WavWriter wav;
-      std::string error = wav.Open(dir / (std::string(base) + ".wav"));
-      if (error.empty()) {
-        wav.WriteFrames(stereo);
-        error = wav.Finish();
-      }
+      std::string error = host::WriteWavFile(dir / (std::string(base) + ".wav"), stereo);
       if (error.empty()) {
         error = Spectrogram(dir / (std::string(base) + ".wav"), dir / (std::string(base) + ".png"),
                             "sample " + std::to_string(s) + " " + label + ", period " + std::to_string(kPeriods[p]));

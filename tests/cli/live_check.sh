@@ -11,3 +11,23 @@ if [ "$code" -ne 0 ] || ! grep -q "Thanks for watching" "$out" || grep -q "no au
   echo "exit status $code"; cat "$out"; rm -f "$out"; exit 1
 fi
 rm -f "$out"
+# SIGHUP (the terminal closed) takes the same shutdown path, once the
+# presentation shows its first text.
+out=$(mktemp)
+dir=$(mktemp -d)
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '"$0" >"$1" 2>&1 & echo $! >"$2/pid"; wait $!' \
+  "$1" "$out" "$dir" &
+runner=$!
+polls=0
+until [ -s "$dir/pid" ] && grep -q "Run for your life" "$out"; do
+  polls=$((polls + 1))
+  if [ "$polls" -gt 3000 ] || ! kill -0 "$runner" 2>/dev/null; then echo "no first text"; cat "$out"; exit 1; fi
+  sleep 0.02
+done
+kill -HUP "$(cat "$dir/pid")"
+code=0
+wait "$runner" || code=$?
+if [ "$code" -ne 0 ] || ! grep -q "Thanks for watching" "$out"; then
+  echo "after SIGHUP: exit status $code"; cat "$out"; rm -rf "$out" "$dir"; exit 1
+fi
+rm -rf "$out" "$dir"

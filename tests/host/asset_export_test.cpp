@@ -13,7 +13,9 @@ TEST(ExportAssets, WritesEachBuiltInPictureThroughItsPalette) {
                    ("ironbars-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::remove_all(dir);
   std::vector<std::filesystem::path> written;
-  ASSERT_EQ(ExportAssets(dir / "new", written), "");
+  TemporaryFiles ours;
+  ASSERT_EQ(ExportAssets(dir / "new", ours, written), "");
+  EXPECT_EQ(ours.count(), 0u);
   ASSERT_EQ(written.size(), 3u);
 
   std::string error;
@@ -45,7 +47,8 @@ TEST(ExportAssets, WritesEachBuiltInPictureThroughItsPalette) {
 
 TEST(ExportAssets, ADirectoryThatCannotBeMadeIsAnError) {
   std::vector<std::filesystem::path> written;
-  EXPECT_NE(ExportAssets("/proc/ironbars-no-such-place", written), "");
+  TemporaryFiles ours;
+  EXPECT_NE(ExportAssets("/proc/ironbars-no-such-place", ours, written), "");
   EXPECT_TRUE(written.empty());
 }
 

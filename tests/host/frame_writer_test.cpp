@@ -5,20 +5,37 @@
 #include <fstream>
 
 #include "host/png.h"
+#include "host/scratch_dir.h"
 
 namespace ironbars::host {
 namespace {
 
-TEST(FrameWriter, NamesFramesInOrderAndReplacesOnlyEarlierFrames) {
-  const auto dir = std::filesystem::temp_directory_path() / "ironbars-frame-writer-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+class FrameWriterTest : public ScratchDir {
+ protected:
+  FrameWriterTest() : ScratchDir("frame-writer") {}
+
+  std::unique_ptr<OutputDirectory> OpenFrames(const std::filesystem::path& path, std::string& error) {
+    OutputTarget target;
+    error = ResolveOutput(path.string(), OutputShape::kDirectory, target);
+    return error.empty() ? OutputDirectory::Open(target, "frame directory", true, error) : nullptr;
+  }
+
+  TemporaryFiles ours;
+};
+
+TEST_F(FrameWriterTest, NamesFramesInOrderAndReplacesOnlyEarlierFrames) {
   std::ofstream(dir / "frame-000007.png") << "old";
+  std::ofstream(dir / "frame-000007.png.part") << "a file of the user's";
   std::ofstream(dir / "notes.txt") << "mine";
 
+  std::string error;
+  auto frames = OpenFrames(dir, error);
+  ASSERT_TRUE(frames) << error;
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png")) << "opening removes nothing";
   FrameWriter writer;
-  ASSERT_EQ(writer.Open(dir), "");
+  ASSERT_EQ(writer.Start(*frames, ours), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "frame-000007.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png.part"));
   EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
 
   platform::Picture picture;
@@ -29,20 +46,29 @@ TEST(FrameWriter, NamesFramesInOrderAndReplacesOnlyEarlierFrames) {
   }
   EXPECT_EQ(writer.written(), 3u);
   EXPECT_EQ(writer.error(), "");
-  std::string error;
+  EXPECT_EQ(ours.count(), 0u) << "no temporary is left";
   const auto last = ReadIndexedPng(dir / "frame-000002.png", error);
   ASSERT_TRUE(last) << error;
   EXPECT_EQ(last->pixels[123], 2);
   EXPECT_EQ(FrameWriter::FrameName(1234567), "frame-1234567.png");
-  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(std::regex_match(FrameWriter::FrameName(1234567), FrameWriter::FramePattern()));
 }
 
-TEST(FrameWriter, ADirectoryThatCannotBeMadeIsAnError) {
-  const auto file = std::filesystem::temp_directory_path() / "ironbars-frame-writer-file";
-  std::ofstream(file) << "x";
-  FrameWriter writer;
-  EXPECT_NE(writer.Open(file / "sub").find("cannot create"), std::string::npos);
-  std::filesystem::remove(file);
+TEST_F(FrameWriterTest, ADirectoryThatCannotBeMadeIsAnError) {
+  std::ofstream(dir / "file") << "x";
+  std::string error;
+  EXPECT_FALSE(OpenFrames(dir / "file" / "sub", error));
+  EXPECT_NE(error.find("cannot"), std::string::npos) << error;
+}
+
+TEST_F(FrameWriterTest, ASecondRunOnTheSameDirectoryIsTurnedAway) {
+  std::string error;
+  auto first = OpenFrames(dir, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(OpenFrames(dir, error));
+  EXPECT_EQ(error, "the frame directory " + dir.string() + " is in use by another run");
+  first.reset();
+  EXPECT_TRUE(OpenFrames(dir, error)) << "free again once the first has ended";
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--video-size", "640x480"},
                  [](const Options& o) { return o.videoWidth == 640 && o.videoHeight == 480; }},
         GoodCase{"VideoSizeAtItsBounds",
-                 {"--video-size=16x8192"},
-                 [](const Options& o) { return o.videoWidth == 16 && o.videoHeight == 8192; }},
+                 {"--video-size=16x4320"},
+                 [](const Options& o) { return o.videoWidth == 16 && o.videoHeight == 4320; }},
         GoodCase{"VideoFpsNative",
                  {"--video-fps", "60", "--video-fps", "native"},
                  [](const Options& o) { return o.videoNative; }},
@@ -107,19 +107,39 @@ TEST_P(BadOptions, AreRejectedWithAOneLineReason) {
   EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
-                         ::testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"},
-                                           BadCase{{"--frames"}, "--frames needs a value"},
-                                           BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"},
-                                           BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
-                                           BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
-                                           BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
-                                           BadCase{{"--free-memory", "12k"}, "--free-memory needs"},
-                                           BadCase{{"--window-scale", "0"}, "from 1 to 16"},
-                                           BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
-                                           BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
-                                           BadCase{{"--offline=yes"}, "--offline takes no value"},
-                                           BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadOptions,
+    ::testing::Values(
+        BadCase{{"--bogus"}, "unknown option '--bogus'"}, BadCase{{"--frames"}, "--frames needs a value"},
+        BadCase{{"--esc-at", "-1"}, "--esc-at needs a time"}, BadCase{{"--esc-at", "1e3"}, "--esc-at needs a time"},
+        BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
+        BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
+        BadCase{{"--free-memory", "12k"}, "--free-memory needs"}, BadCase{{"--window-scale", "0"}, "from 1 to 16"},
+        BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"}, BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
+        BadCase{{"--offline=yes"}, "--offline takes no value"}, BadCase{{std::string(126, 'w')}, "at most 126 fit"},
+        BadCase{{"--video-size", "5762x4320"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "5760x4322"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "8192x8192"}, "up to 5760x4320"},
+        BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
+        BadCase{{"--video-format", "matroska"}, "goes with --video"},
+        BadCase{{"--quiet=yes"}, "--quiet takes no value"}, BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
+        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
+
+TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
+  const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",
+                                        "--card-trace", "-", "--quiet", "--verbose"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const Options& o = *parsed.options;
+  EXPECT_EQ(o.videoFile, "-");
+  EXPECT_EQ(o.cardTraceFile, "-");
+  EXPECT_EQ(o.videoFormat, "matroska");
+  EXPECT_EQ(o.videoWidth, 5760);
+  EXPECT_EQ(o.videoHeight, 4320);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.CommandTail(), "") << "a lone - after an option is its value, not a word";
+}
 
 // A word that starts with "-" and is no option is refused, naming the option
 // it most likely meant, or else where to look.
@@ -151,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--video-size", "1600x1200x2"}, "--video-size needs"},
         BadCase{{"--video-size", "-640x480"}, "--video-size needs"},
         BadCase{{"--video-size", "x1200"}, "--video-size needs"},
-        BadCase{{"--video-size", "1601x1200"}, "even numbers from 16 to 8192"},
+        BadCase{{"--video-size", "1601x1200"}, "even numbers from 16 up to 5760x4320"},
         BadCase{{"--video-size", "14x16"}, "--video-size needs"},
         BadCase{{"--video-size", "16x8194"}, "--video-size needs"},
         BadCase{{"--card-port", " 0x220"}, "--card-port needs a port such as 0x240"},

@@ -1,0 +1,83 @@
+#!/bin/sh
+# files_check.sh IRONBARS DIR: regular files are written whole under a
+# temporary name of their own and nothing else is touched; every refusal
+# comes before the run starts (its DOS text never shows) and leaves the
+# place as it was.
+ironbars=$(realpath "$1") dir=$2
+. "$(dirname "$0")/outputs_lib.sh"
+rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
+
+# A link planted at the old temporary name, a user's own .part file and a
+# link at the output's name: the victim and the .part file stay as they
+# were, the link stays a link, and the outputs are whole.
+echo "not ours" >victim
+ln -s victim a.wav.part
+echo "the user's own" >song.mod.part
+mkdir real && echo old >real/t.txt && ln -s real/t.txt t.txt
+"$ironbars" --wav a.wav --card-trace t.txt --esc-at 1 >/dev/null 2>err || fail "the run: $(cat err)"
+"$ironbars" --export-mod song.mod 2>err || fail "--export-mod: $(cat err)"
+[ "$(cat victim)" = "not ours" ] || fail "the run wrote through the planted link"
+[ -L a.wav.part ] && [ ! -L a.wav ] || fail "a.wav or the planted link changed kind"
+[ "$(cat song.mod.part)" = "the user's own" ] || fail "the user's .part file was touched"
+[ -L t.txt ] && trace_ok real/t.txt || fail "the link at the output's name was not followed"
+wav_ok a.wav || fail "a.wav"
+[ "$(wc -c <song.mod)" -eq 116842 ] || fail "song.mod"
+no_temporaries . real || fail "a temporary was left"
+
+# refuse STATUS MESSAGE COMMAND...: exits STATUS with MESSAGE as its one
+# line on stderr, before the run (no DOS text), leaving the directory as it
+# was.
+refuse() {
+  expected=$1 message=$2
+  shift 2
+  before=$(ls -lA --time-style=+%s.%N . | grep -v -e ' err$' -e '^total')
+  status=0
+  "$@" >out 2>err || status=$?
+  [ "$status" -eq "$expected" ] || fail "$*: exit $status, not $expected: $(cat err)"
+  [ "$(cat err)" = "ironbars: $message" ] || fail "$*: said '$(cat err)', not '$message'"
+  [ ! -s out ] || fail "$*: the run started: $(head -c 80 out)"
+  rm -f out
+  [ "$(ls -lA --time-style=+%s.%N . | grep -v -e ' err$' -e '^total')" = "$before" ] || fail "$*: the directory changed"
+}
+
+mkdir -p frames && echo old >frames/frame-000001.png && echo old >kept.wav
+ln -s kept.wav alias.wav
+# Two outputs on one place, through links and standard output too.
+refuse 2 "--video and --wav both write same.mkv" "$ironbars" --video same.mkv --wav same.mkv
+refuse 2 "--wav and --card-trace both write x" "$ironbars" --wav x --card-trace x
+refuse 2 "--wav and --card-trace both write alias.wav" "$ironbars" --wav kept.wav --card-trace alias.wav
+refuse 2 "--wav and --card-trace both write /dev/stdout" "$ironbars" --wav - --card-trace /dev/stdout
+refuse 2 "--frames and --wav both write $PWD/frames/frame-000001.png" "$ironbars" --frames frames \
+  --wav frames/frame-000001.png
+# The commands that write and exit go alone.
+refuse 2 "--export-mod cannot be combined with --video" "$ironbars" --video v.mp4 --export-mod m.mod
+refuse 2 "--export-mod cannot be combined with --song-wav" "$ironbars" --song-wav s.wav --export-mod m.mod
+refuse 2 "--export-assets cannot be combined with --song-wav" "$ironbars" --export-assets d --song-wav s.wav
+refuse 2 "--export-mod cannot be combined with --frames" "$ironbars" --frames f --export-mod m.mod
+refuse 2 "--frames needs a directory, not standard output" "$ironbars" --frames -
+refuse 2 "--export-assets needs a directory, not standard output" "$ironbars" --export-assets -
+# An unwritable place, found before the run, with its real reason; the old
+# frames stay when another output fails.
+refuse 4 "cannot write .: Is a directory" "$ironbars" --wav . --esc-at 1
+refuse 4 "cannot write .: Is a directory" "$ironbars" --export-mod .
+refuse 4 "cannot write /proc/ironbars/t.txt: No such file or directory" "$ironbars" --card-trace /proc/ironbars/t.txt
+refuse 4 "cannot write /proc/ironbars-t.txt: No such file or directory" "$ironbars" --wav kept.wav \
+  --card-trace /proc/ironbars-t.txt --frames frames
+refuse 4 "cannot tell a video container from the name x.unknownext (use .mp4, .mkv, ... or --video-format)" \
+  "$ironbars" --frames frames --video x.unknownext
+refuse 4 "cannot write kept.wav/x: Not a directory" "$ironbars" --wav kept.wav/x
+[ "$(cat frames/frame-000001.png)" = old ] && [ "$(cat kept.wav)" = old ] || fail "an old file was touched"
+
+# A run without the card's interrupt writes leaves an empty trace, exit 0.
+for quiet in nomusic --no-card "ULTRASND=220,1,1,0,7"; do
+  rm -f q.txt
+  case $quiet in
+    ULTRASND=*) env "$quiet" "$ironbars" --offline --esc-at 0.1 --card-trace q.txt >/dev/null 2>err ;;
+    *) "$ironbars" --offline --esc-at 0.1 --card-trace q.txt "$quiet" >/dev/null 2>err ;;
+  esac
+  status=$?
+  [ "$status" -eq 0 ] && [ -f q.txt ] && [ ! -s q.txt ] || fail "$quiet: exit $status, trace of $(wc -c <q.txt) bytes"
+done
+no_temporaries . frames || fail "a temporary was left"
+[ "$failures" -eq 0 ] || exit 1
+cd / && rm -rf "$dir"
