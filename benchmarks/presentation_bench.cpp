@@ -37,7 +37,7 @@ void BM_WholePresentation(benchmark::State& state) {
       card.SetAudioSink(&audio);
       pc.AttachSoundCard(card, 0x220);
     }
-    runtime::Intro intro(pc);
+    program::Intro intro(pc);
     benchmark::DoNotOptimize(pc.Run([&intro] { intro.Main(); }));
     benchmark::DoNotOptimize(sink.checksum());
     state.counters["machine_s"] = static_cast<double>(pc.Now()) / platform::kPitInputHz;

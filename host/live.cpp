@@ -299,7 +299,7 @@ int RunLive(const Options& options) {
     }
   }
   ScheduleEscape(options, pc);
-  runtime::Intro intro(pc);
+  program::Intro intro(pc);
 
   std::atomic<bool> finished{false};
   int exitCode = 0;

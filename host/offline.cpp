@@ -208,7 +208,7 @@ int RunOffline(const Options& options) {
   if (!sound.Empty()) card.SetAudioSink(&sound);
   wav.SetMachine(&pc);
   ScheduleEscape(options, pc);
-  runtime::Intro intro(pc);
+  program::Intro intro(pc);
 
   std::optional<CardTraceWriter> trace;
   if (traceOut) {

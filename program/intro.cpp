@@ -7,7 +7,7 @@
 #include "platform/bits.h"
 #include "platform/ports.h"
 
-namespace ironbars::runtime {
+namespace ironbars::program {
 
 namespace {
 // Master controller mask during the run: only the keyboard line (bit 1) is
@@ -28,10 +28,10 @@ Intro::Intro(platform::Pc& pc)
       synthesizer(pc, runtime.CardPort, runtime.CardWriteAddress),
       player(pc, runtime.CardPort, {assets::SongHeader, assets::PatternTable}),
       pc_(pc) {
-  frameClock.PhaseHandlerTable[kMiddleLinePhase] = [this] { cameraScript.CameraPhase0(); };
-  frameClock.PhaseHandlerTable[kBottomLinePhase] = [this] { cameraScript.CameraPhase1(); };
-  frameClock.PhaseHandlerTable[kTopLinePhase] = [this] { cameraScript.CameraPhase2(); };
-  frameClock.PhaseHandlerTable[kModelScriptPhase] = [this] { modelScene.StepModelScript(); };
+  frameClock.PhaseHandlerTable[runtime::kMiddleLinePhase] = [this] { cameraScript.CameraPhase0(); };
+  frameClock.PhaseHandlerTable[runtime::kBottomLinePhase] = [this] { cameraScript.CameraPhase1(); };
+  frameClock.PhaseHandlerTable[runtime::kTopLinePhase] = [this] { cameraScript.CameraPhase2(); };
+  frameClock.PhaseHandlerTable[runtime::kModelScriptPhase] = [this] { modelScene.StepModelScript(); };
 }
 
 void Intro::Main() {
@@ -99,9 +99,9 @@ void Intro::StartUp() {
   // The frame clock takes the timer's interrupt, then the first palette is
   // built in the work buffer and uploaded.
   frameClock.InstallFrameClock();
-  std::span<uint8_t, kPaletteBytes> startupPalette = WorkBuffer().first<kPaletteBytes>();
-  BuildStartupPalette(palette, startupPalette);
-  UploadPalette(pc_, startupPalette);
+  std::span<uint8_t, runtime::kPaletteBytes> startupPalette = WorkBuffer().first<runtime::kPaletteBytes>();
+  runtime::BuildStartupPalette(palette, startupPalette);
+  runtime::UploadPalette(pc_, startupPalette);
 }
 
 bool Intro::EscPressed() { return pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape; }
@@ -122,4 +122,4 @@ void Intro::Shutdown() {
   pc_.DosExit(kExitNormal);
 }
 
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program

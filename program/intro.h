@@ -20,7 +20,7 @@
 #include "scenes/opening/camera.h"
 #include "scenes/opening/opening_frame.h"
 
-namespace ironbars::runtime {
+namespace ironbars::program {
 
 inline constexpr std::string_view kStartText = "Run for your life...$";
 inline constexpr std::string_view kMemoryFailureText = "    ...and we ran outta memory!$";
@@ -73,8 +73,8 @@ class Intro {
   }
 
   RuntimeState runtime;
-  PaletteToolkit palette;
-  FrameClock frameClock;
+  runtime::PaletteToolkit palette;
+  runtime::FrameClock frameClock;
   SequenceState sequence;
   scenes::opening::CameraState camera;
   scenes::opening::CameraScript cameraScript;
@@ -95,4 +95,4 @@ class Intro {
   platform::Pc& pc_;
 };
 
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program

@@ -1,7 +1,7 @@
 // The fixed running order of the presentation.
 #include "program/intro.h"
 
-namespace ironbars::runtime {
+namespace ironbars::program {
 
 namespace {
 // The opening quad's corners in 1/16 texel before the camera moves it.
@@ -20,7 +20,7 @@ void Intro::RunSceneSequence() {
   while (true) {
     scenes::opening::TransformQuadCorners(camera, frameClock.state.TimelinePhase);
     openingFrame.ComposeOpeningFrame(FrameBuffer(), WorkBuffer());
-    WaitForRetrace(pc_);
+    runtime::WaitForRetrace(pc_);
     if (frameClock.state.FrameCountdown <= 0) break;
     // Tested only after the countdown: in the frame in which the countdown
     // runs out, Esc is not acted on.
@@ -31,15 +31,15 @@ void Intro::RunSceneSequence() {
   // without new noise once the countdown is negative; no key is read.
   for (int frame = 0; frame < kInterludeFrames; ++frame) {
     openingFrame.ComposeOpeningFrame(FrameBuffer(), WorkBuffer());
-    WaitForRetrace(pc_);
+    runtime::WaitForRetrace(pc_);
   }
 
   // The next tick hands the timeline from the opening camera's last line
-  // (kTopLinePhase) to the model scene's script (kModelScriptPhase).
+  // (runtime::kTopLinePhase) to the model scene's script (runtime::kModelScriptPhase).
   frameClock.state.ModelSceneStarted = 1;
   if (modelScene.RunModelScene({WorkBuffer(), FrameBuffer(), DepthBuffer()}) == scenes::model::kEndedByEsc) return;
   // No key is read from here on: the presentation runs to its end.
   closingScene.RunClosingScene(WorkBuffer());
 }
 
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program

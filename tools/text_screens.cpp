@@ -45,7 +45,7 @@ platform::TextScreen Run(platform::PcConfig config, std::optional<platform::Text
   spinner.pc = &pc;
   platform::SoundCard card;
   pc.AttachSoundCard(card, 0x220);
-  runtime::Intro intro(pc);
+  program::Intro intro(pc);
   pc.Run([&intro] { intro.Main(); });
   if (spun != nullptr) *spun = spinner.last;
   return pc.CurrentTextScreen();

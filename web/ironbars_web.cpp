@@ -155,7 +155,7 @@ struct Session {
   PageConsole console;
   platform::SoundCard card;
   platform::Pc pc;
-  std::optional<runtime::Intro> intro;
+  std::optional<program::Intro> intro;
 };
 
 }  // namespace

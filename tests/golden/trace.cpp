@@ -98,7 +98,7 @@ std::string TracePresentation(const platform::PcConfig& config) {
   AudioHashes audio;
   card.SetAudioSink(&audio);
   pc.AttachSoundCard(card, 0x220);
-  runtime::Intro intro(pc);
+  program::Intro intro(pc);
   // The tick handler's register writes, hashed per 100 ticks.
   std::vector<std::pair<uint64_t, uint64_t>> writeHashes;  // writes, hash
   intro.player.SetWriteObserver([&writeHashes](const audio::player::CardWrite& w) {

@@ -10,7 +10,7 @@
 #include "runtime/palette.h"
 #include "support/recorders.h"
 
-namespace ironbars::runtime {
+namespace ironbars::program {
 namespace {
 
 using platform::MachineTime;
@@ -28,10 +28,10 @@ struct Program {
   Intro intro;
 };
 
-std::array<uint8_t, kPaletteBytes> StartupTable() {
-  PaletteToolkit toolkit;
-  std::array<uint8_t, kPaletteBytes> palette{};
-  BuildStartupPalette(toolkit, palette);
+std::array<uint8_t, runtime::kPaletteBytes> StartupTable() {
+  runtime::PaletteToolkit toolkit;
+  std::array<uint8_t, runtime::kPaletteBytes> palette{};
+  runtime::BuildStartupPalette(toolkit, palette);
   return palette;
 }
 
@@ -245,9 +245,9 @@ TEST(IntroCommandTail, AnyWordStillRunsThePresentation) {
 }
 
 }  // namespace
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program
 
-namespace ironbars::runtime {
+namespace ironbars::program {
 namespace {
 
 struct ProgramWithCard {
@@ -390,11 +390,11 @@ TEST(IntroMusic, TheNoiseStartsFromTheSynthesizersAccumulators) {
 }
 
 }  // namespace
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program
 
 // The text screens: what the intro prints, in the text page as DOS and the
 // BIOS put it there.
-namespace ironbars::runtime {
+namespace ironbars::program {
 namespace {
 
 using platform::TextScreen;
@@ -507,4 +507,4 @@ TEST(IntroTextScreen, TheFontDrawsEveryCharacterTheIntroPrints) {
 }
 
 }  // namespace
-}  // namespace ironbars::runtime
+}  // namespace ironbars::program
