@@ -3,6 +3,7 @@
 // span clipped to the screen, the 8.8 texture steps per pixel and the
 // texture position of the first pixel drawn.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 #include "raster/clipped_span.h"
 #include "raster/fixed_point.h"
 #include "raster/quad.h"
+#include "raster/span_loops.h"
 
 namespace ironbars::raster {
 
@@ -66,5 +68,46 @@ inline void StepTexture(TexturedRow& row) {
   row.column = WrapAdd<uint16_t>(row.column, static_cast<uint16_t>(row.du));
   row.line = WrapAdd<uint16_t>(row.line, static_cast<uint16_t>(row.dv));
 }
+
+// The texels of a row's pixels a group of kLanes at a time: lane k's
+// position is the group's first pixel's plus k steps, in 16-bit lanes that
+// wrap as the position does, the texel offsets are formed in the lanes and
+// only the reads go one at a time.
+class TextureLanes {
+ public:
+  TextureLanes(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture), row_(row), groupDu_(Steps(kLanes, row.du)), groupDv_(Steps(kLanes, row.dv)) {}
+  // Puts lane 0 at the row's pixel i.
+  void Start(size_t i) {
+    const uint16_t column = WrapAdd(row_.column, Steps(i, row_.du));
+    const uint16_t line = WrapAdd(row_.line, Steps(i, row_.dv));
+    for (size_t k = 0; k < kLanes; ++k) {
+      column_[k] = WrapAdd(column, Steps(k, row_.du));
+      line_[k] = WrapAdd(line, Steps(k, row_.dv));
+    }
+  }
+  // The texels of the next kLanes pixels, read for the first `count`.
+  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
+    std::array<uint16_t, kLanes> at{};
+    for (size_t k = 0; k < kLanes; ++k) at[k] = static_cast<uint16_t>((line_[k] & 0xFF00) | column_[k] >> 8);
+    for (size_t k = 0; k < count; ++k) out[k] = texture_[at[k]];
+    for (size_t k = 0; k < kLanes; ++k) {
+      column_[k] = WrapAdd(column_[k], groupDu_);
+      line_[k] = WrapAdd(line_[k], groupDv_);
+    }
+  }
+
+ private:
+  // n steps of d, modulo 2^16.
+  static uint16_t Steps(size_t n, int16_t d) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(n) * static_cast<uint16_t>(d));
+  }
+  std::span<const uint8_t, kTextureBytes> texture_;
+  TexturedRow row_;
+  uint16_t groupDu_;
+  uint16_t groupDv_;
+  std::array<uint16_t, kLanes> column_{};
+  std::array<uint16_t, kLanes> line_{};
+};
 
 }  // namespace ironbars::raster
