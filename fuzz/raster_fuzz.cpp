@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uv[i] = {Take<int16_t>(data, size), Take<int16_t>(data, size)};
       depths[i] = Take<int32_t>(data, size);
     }
-    for (const SpanLoops loops : {SpanLoops::kFast, SpanLoops::kReference}) {
-      Target& target = loops == SpanLoops::kFast ? fast : reference;
+    for (const PixelLoops loops : {PixelLoops::kFast, PixelLoops::kReference}) {
+      Target& target = loops == PixelLoops::kFast ? fast : reference;
       if (kind == 0) {
         // The opening's quad: 16-bit corners.
         ScreenCornerList screen{};

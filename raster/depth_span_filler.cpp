@@ -244,21 +244,21 @@ struct FlatColours {
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                            const EdgeTables& tables, SpanLoops loops) {
+                            const EdgeTables& tables, PixelLoops loops) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     TexturedRow textured{};
     if (!PrepareTexturedRow(tables, static_cast<size_t>(r), CentreCorrection::kSixteenth, textured)) continue;
     const DepthRow row = PrepareDepthRow(tables, r, textured.span, textured.span.count);
-    if (loops == SpanLoops::kReference) {
+    if (loops == PixelLoops::kReference) {
       DrawNearerPixelsOneByOne(target, depthBuffer, row, [&] {
         const uint8_t texel = Texel(texture, textured.column, textured.line);
         StepTexture(textured);
         return texel;
       });
     } else {
-      TextureLanes texels(texture, textured);
+      TexelGroups texels(texture, textured);
       DrawNearerPixelsInLanes(target, depthBuffer, row, texels);
     }
   }
@@ -266,7 +266,7 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
 
 void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
                         std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                        const EdgeTables& tables, uint8_t colour, SpanLoops loops) {
+                        const EdgeTables& tables, uint8_t colour, PixelLoops loops) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
@@ -276,7 +276,7 @@ void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
     // count + 1 pixels: the span includes its right end, which at the
     // screen's edge is column 0 of the next row (past the picture on row 199).
     const DepthRow depthRow = PrepareDepthRow(tables, r, span, span.count + 1);
-    if (loops == SpanLoops::kReference) {
+    if (loops == PixelLoops::kReference) {
       DrawNearerPixelsOneByOne(target, depthBuffer, depthRow, [colour] { return colour; });
     } else {
       FlatColours colours(colour);

@@ -24,7 +24,7 @@ void DrawTexelsOneByOne(std::span<const uint8_t, kTextureBytes> texture, uint8_t
 // group always lies in the picture, as no row past 198 is drawn; lanes past
 // the span are read and written back unchanged.
 void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t* pixels, const TexturedRow& textured) {
-  TextureLanes texels(texture, textured);
+  TexelGroups texels(texture, textured);
   texels.Start(0);
   std::array<uint8_t, kLanes> texel{};
   std::array<uint8_t, kLanes> pixel{};
@@ -45,7 +45,7 @@ void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t*
 }  // namespace
 
 void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::span<uint8_t, kPictureBytes> target,
-                       const ScreenCornerList& screen, const EdgeTables& tables, SpanLoops loops) {
+                       const ScreenCornerList& screen, const EdgeTables& tables, PixelLoops loops) {
   const auto [lowest, highest] =
       std::minmax_element(screen.begin(), screen.end(), [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
   int32_t top = RowOf(lowest->y);
@@ -61,7 +61,7 @@ void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::spa
     TexturedRow textured{};
     if (!PrepareTexturedRow(tables, row, CentreCorrection::kWhole, textured)) continue;
     uint8_t* pixel = target.data() + row * platform::kScreenWidth + textured.span.column;
-    if (loops == SpanLoops::kReference) {
+    if (loops == PixelLoops::kReference) {
       DrawTexelsOneByOne(texture, pixel, textured);
     } else {
       DrawTexelsInLanes(texture, pixel, textured);

@@ -10,8 +10,8 @@
 
 #include "raster/clipped_span.h"
 #include "raster/fixed_point.h"
+#include "raster/pixel_loops.h"
 #include "raster/quad.h"
-#include "raster/span_loops.h"
 
 namespace ironbars::raster {
 
@@ -69,32 +69,29 @@ inline void StepTexture(TexturedRow& row) {
   row.line = WrapAdd<uint16_t>(row.line, static_cast<uint16_t>(row.dv));
 }
 
-// The texels of a row's pixels a group of kLanes at a time: lane k's
-// position is the group's first pixel's plus k steps, in 16-bit lanes that
-// wrap as the position does, the texel offsets are formed in the lanes and
-// only the reads go one at a time.
-class TextureLanes {
+// The texels of a row's pixels for the fast loops, a group of kLanes at a
+// time. The reads go one after another, stepping the position as the
+// reference does: a byte gather has no vector instruction before AVX2, and
+// offsets formed in vector lanes only add a trip through memory.
+class TexelGroups {
  public:
-  TextureLanes(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), row_(row), groupDu_(Steps(kLanes, row.du)), groupDv_(Steps(kLanes, row.dv)) {}
-  // Puts lane 0 at the row's pixel i.
+  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture), row_(row), position_(row) {}
+  // Puts the next group's first texel at the row's pixel i.
   void Start(size_t i) {
-    const uint16_t column = WrapAdd(row_.column, Steps(i, row_.du));
-    const uint16_t line = WrapAdd(row_.line, Steps(i, row_.dv));
-    for (size_t k = 0; k < kLanes; ++k) {
-      column_[k] = WrapAdd(column, Steps(k, row_.du));
-      line_[k] = WrapAdd(line, Steps(k, row_.dv));
-    }
+    position_.column = WrapAdd(row_.column, Steps(i, row_.du));
+    position_.line = WrapAdd(row_.line, Steps(i, row_.dv));
   }
-  // The texels of the next kLanes pixels, read for the first `count`.
+  // The texels of the next `count` pixels (at most kLanes) into `out`. The
+  // position is stepped in a local copy: the byte stores could otherwise
+  // alias it and send it through memory at every texel.
   void Next(std::array<uint8_t, kLanes>& out, size_t count) {
-    std::array<uint16_t, kLanes> at{};
-    for (size_t k = 0; k < kLanes; ++k) at[k] = static_cast<uint16_t>((line_[k] & 0xFF00) | column_[k] >> 8);
-    for (size_t k = 0; k < count; ++k) out[k] = texture_[at[k]];
-    for (size_t k = 0; k < kLanes; ++k) {
-      column_[k] = WrapAdd(column_[k], groupDu_);
-      line_[k] = WrapAdd(line_[k], groupDv_);
+    TexturedRow position = position_;
+    for (size_t k = 0; k < count; ++k) {
+      out[k] = Texel(texture_, position.column, position.line);
+      StepTexture(position);
     }
+    position_ = position;
   }
 
  private:
@@ -104,10 +101,7 @@ class TextureLanes {
   }
   std::span<const uint8_t, kTextureBytes> texture_;
   TexturedRow row_;
-  uint16_t groupDu_;
-  uint16_t groupDv_;
-  std::array<uint16_t, kLanes> column_{};
-  std::array<uint16_t, kLanes> line_{};
+  TexturedRow position_;
 };
 
 }  // namespace ironbars::raster

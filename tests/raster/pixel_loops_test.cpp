@@ -129,7 +129,7 @@ void SetRow(EdgeTables& tables, const SpanCase& c) {
 // The three fillers, by the loops they run.
 enum class Filler : uint8_t { kTexturedDepth, kFlatDepth, kOpening };
 
-void Fill(Filler filler, Buffers& b, const FaceCornerList& corners, const EdgeTables& tables, SpanLoops loops) {
+void Fill(Filler filler, Buffers& b, const FaceCornerList& corners, const EdgeTables& tables, PixelLoops loops) {
   switch (filler) {
     case Filler::kTexturedDepth:
       FillTexturedDepthSpans(b.Texture(), b.Frame(), b.Depth(), corners, tables, loops);
@@ -153,8 +153,8 @@ void Fill(Filler filler, Buffers& b, const FaceCornerList& corners, const EdgeTa
   static const Buffers noise(18);
   Buffers reference = noise;
   Buffers fast = noise;
-  Fill(filler, reference, corners, tables, SpanLoops::kReference);
-  Fill(filler, fast, corners, tables, SpanLoops::kFast);
+  Fill(filler, reference, corners, tables, PixelLoops::kReference);
+  Fill(filler, fast, corners, tables, PixelLoops::kFast);
   for (size_t i = 0; i < kBlockBytes; ++i) {
     if (reference.frame[i] != fast.frame[i]) {
       return ::testing::AssertionFailure()
@@ -169,9 +169,9 @@ void Fill(Filler filler, Buffers& b, const FaceCornerList& corners, const EdgeTa
   return ::testing::AssertionSuccess();
 }
 
-class SpanLoopsAgree : public ::testing::TestWithParam<Filler> {};
+class LoopsAgree : public ::testing::TestWithParam<Filler> {};
 
-TEST_P(SpanLoopsAgree, OnEverySpanOfTheTable) {
+TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
   for (const SpanCase& c : kSpans) {
     EdgeTables tables;
     SetRow(tables, c);
@@ -179,7 +179,7 @@ TEST_P(SpanLoopsAgree, OnEverySpanOfTheTable) {
   }
 }
 
-TEST_P(SpanLoopsAgree, OnSeededRandomQuads) {
+TEST_P(LoopsAgree, OnSeededRandomQuads) {
   // Corners mostly around the screen, some far beyond it; arbitrary depths
   // and texture coordinates; both windings.
   std::mt19937 random(18);
@@ -217,7 +217,7 @@ TEST_P(SpanLoopsAgree, OnSeededRandomQuads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fillers, SpanLoopsAgree,
+INSTANTIATE_TEST_SUITE_P(Fillers, LoopsAgree,
                          ::testing::Values(Filler::kTexturedDepth, Filler::kFlatDepth, Filler::kOpening),
                          [](const ::testing::TestParamInfo<Filler>& param) {
                            switch (param.param) {

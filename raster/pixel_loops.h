@@ -11,11 +11,12 @@
 
 namespace ironbars::raster {
 
-enum class SpanLoops : uint8_t { kFast, kReference };
+enum class PixelLoops : uint8_t { kFast, kReference };
 
 // The pixels of one group of the fast loops: a multiple of every vector
 // width the compilers use for bytes (16 for SSE2 and WebAssembly's SIMD, 32
-// for AVX2).
+// for AVX2), and more iterations than g++ unrolls whole (16), which would
+// leave a group's loop as scalar code.
 inline constexpr size_t kLanes = 32;
 
 }  // namespace ironbars::raster
