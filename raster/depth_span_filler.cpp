@@ -136,7 +136,7 @@ class DepthLanes {
     const auto stepWhole = static_cast<uint16_t>(step >> 8);
     const auto stepFraction = static_cast<uint16_t>(step & 0xFF);
     for (size_t k = 0; k < kLanes; ++k) {
-      const auto lane = static_cast<uint16_t>(k);
+      const uint16_t lane = kLaneNumbers[k];
       const auto sum = static_cast<uint16_t>(fraction + lane * stepFraction);  // below 256 kLanes: no carry out
       whole_[k] = static_cast<uint16_t>(whole + lane * stepWhole + (sum >> 8));
       fraction_[k] = static_cast<uint16_t>(sum & 0xFF);
@@ -166,32 +166,26 @@ class DepthLanes {
 // the entries' half ends inside the group, only the run's.
 enum class GroupReach : uint8_t { kWholeGroup, kRunOnly };
 
-// The fast loop's group of kLanes pixels from `pixels`, their entries from
-// `entries`, their depths in `depths`, their colours in `colours`; lanes
-// from `count` on are not drawn. The entries are 16-bit little-endian
-// values, read as this host keeps them in memory.
+// The fast loop's depth test of a group of kLanes entries from `entries`,
+// their depths in `depths`: a lane is drawn where it lies in the run (below
+// `count`) and is nearer or as near, and then takes its new depth (a
+// select, not a branch); `drawn` gets each lane's mask, all ones where
+// drawn. The entries are 16-bit little-endian values, read as this host
+// keeps them in memory.
 static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
 template <GroupReach kReach>
-void DrawNearerGroup(uint8_t* pixels, uint8_t* entries, size_t count, const DepthLanes& depths,
-                     const std::array<uint8_t, kLanes>& colours) {
+void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
   const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
-  std::array<uint8_t, kLanes> pixel{};
   std::array<uint16_t, kLanes> entry{};
-  std::memcpy(pixel.data(), pixels, reach);
   std::memcpy(entry.data(), entries, 2 * reach);
-  // Drawn (in the run, and nearer or as near): the lane's mask is all ones,
-  // and the merge takes the new depth and colour under it (selects, not
-  // branches).
   const std::array<uint16_t, kLanes>& z = depths.Whole();
   const auto lanes = static_cast<uint16_t>(count);
   for (size_t k = 0; k < kLanes; ++k) {
-    const bool drawn = (static_cast<uint16_t>(k) < lanes) & (entry[k] >= z[k]);
-    const auto mask = static_cast<uint16_t>(-static_cast<int32_t>(drawn));
+    const bool nearer = (kLaneNumbers[k] < lanes) & (entry[k] >= z[k]);
+    const auto mask = static_cast<uint16_t>(-static_cast<int32_t>(nearer));
     entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
-    const auto mask8 = static_cast<uint8_t>(mask);
-    pixel[k] = static_cast<uint8_t>((colours[k] & mask8) | (pixel[k] & ~mask8));
+    drawn[k] = static_cast<uint8_t>(mask);
   }
-  std::memcpy(pixels, pixel.data(), reach);
   std::memcpy(entries, entry.data(), 2 * reach);
 }
 
@@ -199,31 +193,36 @@ void DrawNearerGroup(uint8_t* pixels, uint8_t* entries, size_t count, const Dept
 // bytes a pixel to their half's end and go on at its start, so a row's
 // entries are one or two unbroken runs, each drawn in groups from its first
 // pixel. `colours.Start(i)` puts the colours at the row's pixel i,
-// `colours.Next(out)` gives the next kLanes pixels' colours and moves on.
-// A whole group's pixels always lie in the frame block: a row's last pixel
-// is at most 64,000.
+// `colours.Draw(pixels, drawn, count)` draws the next `count` pixels where
+// `drawn` says and moves on past them. A whole group's pixels always lie in
+// the frame block: a row's last pixel is at most 64,000.
 template <typename Colours>
 void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
                              std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, Colours& colours) {
   static_assert(platform::kScreenBytes + 1 + kLanes <= platform::kBlockBytes);
-  std::array<uint8_t, kLanes> colour{};
+  // The row's values as locals, so that they stay in registers: the byte
+  // stores below could alias a struct in memory.
+  const RunningDepth depth = row.depth;
+  const int16_t step = row.step;
+  uint8_t* const pixel = target.data() + row.pixel;
+  std::array<uint8_t, kLanes> drawn{};
   const size_t half = row.entry & platform::kBlockBytes;
   size_t entry = row.entry - half;  // within the half
   const auto pixels = static_cast<size_t>(row.pixels);
   for (size_t done = 0; done < pixels;) {
     const size_t run = std::min(pixels - done, (platform::kBlockBytes - entry) / 2);
-    DepthLanes depths(row.depth.After(done, row.step), row.step);
+    DepthLanes depths(depth.After(done, step), step);
     colours.Start(done);
-    uint8_t* const first = target.data() + row.pixel + done;
+    uint8_t* const first = pixel + done;
     uint8_t* const entries = depthBuffer.data() + half + entry;
     for (size_t i = 0; i < run; i += kLanes) {
       const size_t count = std::min(kLanes, run - i);
-      colours.Next(colour, count);
       if (entry + 2 * (i + kLanes) <= platform::kBlockBytes) {
-        DrawNearerGroup<GroupReach::kWholeGroup>(first + i, entries + 2 * i, count, depths, colour);
+        TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
       } else {
-        DrawNearerGroup<GroupReach::kRunOnly>(first + i, entries + 2 * i, count, depths, colour);
+        TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
       }
+      colours.Draw(first + i, drawn, count);
       depths.NextGroup();
     }
     done += run;
@@ -231,12 +230,52 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// The colours of a flat span's pixels: all one.
+// The colours of a flat span's pixels: all one, merged into a whole group
+// of pixels under the mask (lanes not drawn written back unchanged).
 struct FlatColours {
-  explicit FlatColours(uint8_t colour) { all.fill(colour); }
+  explicit FlatColours(uint8_t value) : colour(value) {}
   void Start(size_t /*pixel*/) {}
-  void Next(std::array<uint8_t, kLanes>& out, size_t /*count*/) const { out = all; }
-  std::array<uint8_t, kLanes> all{};
+  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t /*count*/) const {
+    std::array<uint8_t, kLanes> pixel{};
+    std::memcpy(pixel.data(), pixels, kLanes);
+    for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
+    std::memcpy(pixels, pixel.data(), kLanes);
+  }
+  uint8_t colour;
+};
+
+// The colours of a textured span's pixels: the texels, read one by one as
+// the position steps (a byte gather has no vector instruction before AVX2)
+// and written where the group's mask says.
+class TexturedColours {
+ public:
+  TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture), row_(row), column_(row.column), line_(row.line) {}
+  void Start(size_t i) {
+    column_ = PositionAfter(row_.column, i, row_.du);
+    line_ = PositionAfter(row_.line, i, row_.dv);
+  }
+  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
+    // Stepped in locals: the byte stores could alias the members.
+    uint16_t column = column_;
+    uint16_t line = line_;
+    const auto du = static_cast<uint16_t>(row_.du);
+    const auto dv = static_cast<uint16_t>(row_.dv);
+    for (size_t k = 0; k < count; ++k) {
+      const uint8_t texel = Texel(texture_, column, line);
+      if (drawn[k] != 0) pixels[k] = texel;
+      column = WrapAdd(column, du);
+      line = WrapAdd(line, dv);
+    }
+    column_ = column;
+    line_ = line;
+  }
+
+ private:
+  std::span<const uint8_t, kTextureBytes> texture_;
+  TexturedRow row_;
+  uint16_t column_;
+  uint16_t line_;
 };
 
 }  // namespace
@@ -258,7 +297,7 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
         return texel;
       });
     } else {
-      TexelGroups texels(texture, textured);
+      TexturedColours texels(texture, textured);
       DrawNearerPixelsInLanes(target, depthBuffer, row, texels);
     }
   }

@@ -6,6 +6,7 @@
 // the plain loops are kept as the reference the tests and the fuzz target
 // hold the fast ones to.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +19,13 @@ enum class PixelLoops : uint8_t { kFast, kReference };
 // for AVX2), and more iterations than g++ unrolls whole (16), which would
 // leave a group's loop as scalar code.
 inline constexpr size_t kLanes = 32;
+
+// Each lane's number, as a 16-bit value: a loop's own counter would be
+// widened to 64-bit lanes wherever a lane uses its number.
+inline constexpr std::array<uint16_t, kLanes> kLaneNumbers = [] {
+  std::array<uint16_t, kLanes> numbers{};
+  for (size_t k = 0; k < kLanes; ++k) numbers[k] = static_cast<uint16_t>(k);
+  return numbers;
+}();
 
 }  // namespace ironbars::raster

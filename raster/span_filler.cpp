@@ -4,11 +4,37 @@
 #include <array>
 #include <cstring>
 
+#include "raster/pixel_loops.h"
 #include "raster/textured_row.h"
 
 namespace ironbars::raster {
 
 namespace {
+
+// The texels of a row's pixels for the fast loop, a group of kLanes at a
+// time. The reads go one after another, stepping the position as the
+// reference does: a byte gather has no vector instruction before AVX2, and
+// offsets formed in vector lanes only add a trip through memory.
+class TexelGroups {
+ public:
+  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture), position_(row) {}
+  // The texels of the next `count` pixels (at most kLanes) into `out`. The
+  // position is stepped in a local copy: the byte stores could otherwise
+  // alias it and send it through memory at every texel.
+  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
+    TexturedRow position = position_;
+    for (size_t k = 0; k < count; ++k) {
+      out[k] = Texel(texture_, position.column, position.line);
+      StepTexture(position);
+    }
+    position_ = position;
+  }
+
+ private:
+  std::span<const uint8_t, kTextureBytes> texture_;
+  TexturedRow position_;
+};
 
 // The reference loop: texel after texel, each drawn unless it is 0.
 void DrawTexelsOneByOne(std::span<const uint8_t, kTextureBytes> texture, uint8_t* pixel, TexturedRow& textured) {
@@ -25,16 +51,15 @@ void DrawTexelsOneByOne(std::span<const uint8_t, kTextureBytes> texture, uint8_t
 // the span are read and written back unchanged.
 void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t* pixels, const TexturedRow& textured) {
   TexelGroups texels(texture, textured);
-  texels.Start(0);
   std::array<uint8_t, kLanes> texel{};
   std::array<uint8_t, kLanes> pixel{};
   const auto count = static_cast<size_t>(textured.span.count);
   for (size_t i = 0; i < count; i += kLanes) {
-    const auto lanes = static_cast<uint8_t>(std::min(kLanes, count - i));
+    const auto lanes = static_cast<uint16_t>(std::min(kLanes, count - i));
     texels.Next(texel, lanes);
     std::memcpy(pixel.data(), pixels + i, kLanes);
     for (size_t k = 0; k < kLanes; ++k) {
-      const bool drawn = (static_cast<uint8_t>(k) < lanes) & (texel[k] != 0);
+      const bool drawn = (kLaneNumbers[k] < lanes) & (texel[k] != 0);
       const auto mask = static_cast<uint8_t>(-static_cast<int32_t>(drawn));
       pixel[k] = static_cast<uint8_t>((texel[k] & mask) | (pixel[k] & ~mask));
     }

@@ -10,7 +10,6 @@
 
 #include "raster/clipped_span.h"
 #include "raster/fixed_point.h"
-#include "raster/pixel_loops.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
@@ -69,39 +68,9 @@ inline void StepTexture(TexturedRow& row) {
   row.line = WrapAdd<uint16_t>(row.line, static_cast<uint16_t>(row.dv));
 }
 
-// The texels of a row's pixels for the fast loops, a group of kLanes at a
-// time. The reads go one after another, stepping the position as the
-// reference does: a byte gather has no vector instruction before AVX2, and
-// offsets formed in vector lanes only add a trip through memory.
-class TexelGroups {
- public:
-  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), row_(row), position_(row) {}
-  // Puts the next group's first texel at the row's pixel i.
-  void Start(size_t i) {
-    position_.column = WrapAdd(row_.column, Steps(i, row_.du));
-    position_.line = WrapAdd(row_.line, Steps(i, row_.dv));
-  }
-  // The texels of the next `count` pixels (at most kLanes) into `out`. The
-  // position is stepped in a local copy: the byte stores could otherwise
-  // alias it and send it through memory at every texel.
-  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
-    TexturedRow position = position_;
-    for (size_t k = 0; k < count; ++k) {
-      out[k] = Texel(texture_, position.column, position.line);
-      StepTexture(position);
-    }
-    position_ = position;
-  }
-
- private:
-  // n steps of d, modulo 2^16.
-  static uint16_t Steps(size_t n, int16_t d) {
-    return static_cast<uint16_t>(static_cast<uint16_t>(n) * static_cast<uint16_t>(d));
-  }
-  std::span<const uint8_t, kTextureBytes> texture_;
-  TexturedRow row_;
-  TexturedRow position_;
-};
+// A texture position n pixels on: n steps of d at once, modulo 2^16.
+constexpr uint16_t PositionAfter(uint16_t start, size_t n, int16_t d) {
+  return WrapAdd(start, static_cast<uint16_t>(static_cast<uint16_t>(n) * static_cast<uint16_t>(d)));
+}
 
 }  // namespace ironbars::raster
