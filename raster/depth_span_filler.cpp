@@ -166,6 +166,10 @@ class DepthLanes {
 // the entries' half ends inside the group, only the run's.
 enum class GroupReach : uint8_t { kWholeGroup, kRunOnly };
 
+// Runs shorter than this are drawn pixel by pixel: below it the lanes'
+// set-up costs more than it saves (measured on the model scene's rows).
+constexpr size_t kShortRun = 16;
+
 // The fast loop's depth test of a group of kLanes entries from `entries`,
 // their depths in `depths`: a lane is drawn where it lies in the run (below
 // `count`) and is nearer or as near, and then takes its new depth (a
@@ -189,13 +193,35 @@ void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::ar
   std::memcpy(entries, entry.data(), 2 * reach);
 }
 
+// A run too short for the lanes' set-up to pay, pixel by pixel: the depth
+// test and the running depth as the reference has them, the entries one
+// unbroken run. `colourAt()` gives each pixel's colour in turn.
+template <typename ColourAt>
+void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
+                          ColourAt colourAt) {
+  const auto stepBits = static_cast<uint32_t>(static_cast<int32_t>(step));
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t colour = colourAt();
+    const auto z = static_cast<uint16_t>(value >> 8);
+    uint16_t held = 0;
+    std::memcpy(&held, entries + 2 * k, 2);
+    if (held >= z) {
+      std::memcpy(entries + 2 * k, &z, 2);
+      pixels[k] = colour;
+    }
+    value += stepBits;
+  }
+}
+
 // The fast loop: the same pixels kLanes at a time. The entries run on two
 // bytes a pixel to their half's end and go on at its start, so a row's
 // entries are one or two unbroken runs, each drawn in groups from its first
-// pixel. `colours.Start(i)` puts the colours at the row's pixel i,
-// `colours.Draw(pixels, drawn, count)` draws the next `count` pixels where
-// `drawn` says and moves on past them. A whole group's pixels always lie in
-// the frame block: a row's last pixel is at most 64,000.
+// pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
+// colours at the row's pixel i; Draw(pixels, drawn, count) draws the next
+// `count` pixels where `drawn` says and moves on past them;
+// DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
+// from the row's pixel i. A whole group's pixels always lie in the frame
+// block: a row's last pixel is at most 64,000.
 template <typename Colours>
 void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
                              std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, Colours& colours) {
@@ -211,19 +237,23 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   const auto pixels = static_cast<size_t>(row.pixels);
   for (size_t done = 0; done < pixels;) {
     const size_t run = std::min(pixels - done, (platform::kBlockBytes - entry) / 2);
-    DepthLanes depths(depth.After(done, step), step);
-    colours.Start(done);
     uint8_t* const first = pixel + done;
     uint8_t* const entries = depthBuffer.data() + half + entry;
-    for (size_t i = 0; i < run; i += kLanes) {
-      const size_t count = std::min(kLanes, run - i);
-      if (entry + 2 * (i + kLanes) <= platform::kBlockBytes) {
-        TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
-      } else {
-        TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+    if (run < kShortRun) {
+      colours.DrawShortRun(first, entries, run, depth.After(done, step).value, step, done);
+    } else {
+      DepthLanes depths(depth.After(done, step), step);
+      colours.Start(done);
+      for (size_t i = 0; i < run; i += kLanes) {
+        const size_t count = std::min(kLanes, run - i);
+        if (entry + 2 * (i + kLanes) <= platform::kBlockBytes) {
+          TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
+        } else {
+          TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+        }
+        colours.Draw(first + i, drawn, count);
+        depths.NextGroup();
       }
-      colours.Draw(first + i, drawn, count);
-      depths.NextGroup();
     }
     done += run;
     entry = 0;
@@ -241,6 +271,11 @@ struct FlatColours {
     for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
     std::memcpy(pixels, pixel.data(), kLanes);
   }
+  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
+                    size_t /*pixel*/) const {
+    const uint8_t c = colour;
+    DrawShortRunOneByOne(pixels, entries, count, value, step, [c] { return c; });
+  }
   uint8_t colour;
 };
 
@@ -254,6 +289,19 @@ class TexturedColours {
   void Start(size_t i) {
     column_ = PositionAfter(row_.column, i, row_.du);
     line_ = PositionAfter(row_.line, i, row_.dv);
+  }
+  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
+    uint16_t column = PositionAfter(row_.column, i, row_.du);
+    uint16_t line = PositionAfter(row_.line, i, row_.dv);
+    const auto du = static_cast<uint16_t>(row_.du);
+    const auto dv = static_cast<uint16_t>(row_.dv);
+    const std::span<const uint8_t, kTextureBytes> texture = texture_;
+    DrawShortRunOneByOne(pixels, entries, count, value, step, [&] {
+      const uint8_t texel = Texel(texture, column, line);
+      column = WrapAdd(column, du);
+      line = WrapAdd(line, dv);
+      return texel;
+    });
   }
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
     // Stepped in locals: the byte stores could alias the members.
