@@ -185,8 +185,8 @@ void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::ar
   const std::array<uint16_t, kLanes>& z = depths.Whole();
   const auto lanes = static_cast<uint16_t>(count);
   for (size_t k = 0; k < kLanes; ++k) {
-    const bool nearer = (kLaneNumbers[k] < lanes) & (entry[k] >= z[k]);
-    const auto mask = static_cast<uint16_t>(-static_cast<int32_t>(nearer));
+    const auto mask =
+        static_cast<uint16_t>(LaneMask<uint16_t>(kLaneNumbers[k] < lanes) & LaneMask<uint16_t>(entry[k] >= z[k]));
     entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
     drawn[k] = static_cast<uint8_t>(mask);
   }

@@ -28,4 +28,12 @@ inline constexpr std::array<uint16_t, kLanes> kLaneNumbers = [] {
   return numbers;
 }();
 
+// A lane's condition as a mask of its width: all ones where it holds, else
+// 0. Conditions are combined and applied as masks (and, or), which the
+// compilers keep in vector lanes where branches would stop them.
+template <typename T>
+constexpr T LaneMask(bool holds) {
+  return static_cast<T>(-static_cast<int32_t>(holds));
+}
+
 }  // namespace ironbars::raster

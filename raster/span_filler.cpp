@@ -59,8 +59,8 @@ void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t*
     texels.Next(texel, lanes);
     std::memcpy(pixel.data(), pixels + i, kLanes);
     for (size_t k = 0; k < kLanes; ++k) {
-      const bool drawn = (kLaneNumbers[k] < lanes) & (texel[k] != 0);
-      const auto mask = static_cast<uint8_t>(-static_cast<int32_t>(drawn));
+      const auto mask =
+          static_cast<uint8_t>(LaneMask<uint8_t>(kLaneNumbers[k] < lanes) & LaneMask<uint8_t>(texel[k] != 0));
       pixel[k] = static_cast<uint8_t>((texel[k] & mask) | (pixel[k] & ~mask));
     }
     std::memcpy(pixels + i, pixel.data(), kLanes);

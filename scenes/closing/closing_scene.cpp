@@ -59,7 +59,7 @@ void MeltInLanes(std::span<const uint8_t, platform::kBlockBytes> screen,
       uint8_t value = count;
       for (uint8_t n = 0; n < MeltTable.size(); ++n) {
         if (MeltTable[n] == n) continue;
-        const auto mask = static_cast<uint8_t>(-static_cast<int32_t>(count == n));
+        const auto mask = raster::LaneMask<uint8_t>(count == n);
         value = static_cast<uint8_t>((MeltTable[n] & mask) | (value & ~mask));
       }
       out[k] = value;

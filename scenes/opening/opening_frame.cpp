@@ -139,7 +139,7 @@ constexpr uint8_t RoundedUpAverage(uint8_t a, uint8_t b) {
 // The colour maps as compares and selects. The odd column's map is the
 // even column's one step on: OddColumnColour(a) = EvenColumnColour(a + 1).
 constexpr uint8_t SelectInLane(bool which, uint8_t ifTrue, uint8_t ifFalse) {
-  const auto mask = static_cast<uint8_t>(-static_cast<int32_t>(which));
+  const auto mask = raster::LaneMask<uint8_t>(which);
   return static_cast<uint8_t>((ifTrue & mask) | (ifFalse & ~mask));
 }
 // `a` within lowest to lowest + width - 1.
