@@ -53,5 +53,3 @@ BENCHMARK(BM_WholePresentation)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

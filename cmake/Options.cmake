@@ -6,6 +6,17 @@ set(IRONBARS_WARNINGS
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference
   -Wimplicit-fallthrough -Werror)
 
+# The instruction set the code is compiled for. Empty: the compiler's own
+# default, which on Debian's x86-64 compilers is the x86-64 baseline (SSE2,
+# no AVX2); the fast pixel loops are plain C++ that the compilers vectorize
+# for whatever this allows, with the same results on every one. For example
+# -DIRONBARS_MARCH=native measures what the build machine's wider vectors
+# give, -DIRONBARS_MARCH=x86-64 pins the baseline.
+set(IRONBARS_MARCH "" CACHE STRING "The -march= value for every target (empty: the compiler's default)")
+if(IRONBARS_MARCH)
+  add_compile_options(-march=${IRONBARS_MARCH})
+endif()
+
 if(IRONBARS_SANITIZE AND IRONBARS_TSAN)
   message(FATAL_ERROR "IRONBARS_SANITIZE and IRONBARS_TSAN cannot be combined")
 endif()

@@ -1,9 +1,12 @@
 // Draws arbitrary quads through the edge walker and all three span fillers:
 // any corners (huge, degenerate, crossing, counter-clockwise), depths and
-// texture coordinates. The frame, depth and texture blocks are exactly their
-// sizes on the heap, so a write or read outside them is a finding.
+// texture coordinates, each once with the fast span loops and once with
+// the reference loops into a second set of buffers; the two must end
+// identical, byte for byte. The frame, depth and texture blocks are exactly
+// their sizes on the heap, so a write or read outside them is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,14 +28,25 @@ T Take(const uint8_t*& data, size_t& size) {
   return value;
 }
 
+// One set of buffers the quads are drawn into.
+struct Target {
+  Target() : frame(ironbars::platform::kBlockBytes, 1), depth(kDepthBufferBytes, 0xFF) {}
+  std::span<uint8_t, ironbars::platform::kBlockBytes> Frame() {
+    return std::span<uint8_t, ironbars::platform::kBlockBytes>(frame);
+  }
+  std::span<uint8_t, kDepthBufferBytes> Depth() { return std::span<uint8_t, kDepthBufferBytes>(depth); }
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t> depth;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> frame(ironbars::platform::kBlockBytes, 1);
-  std::vector<uint8_t> depth(kDepthBufferBytes, 0xFF);
-  std::vector<uint8_t> texture(ironbars::platform::kBlockBytes, 5);
-  const std::span<uint8_t, ironbars::platform::kBlockBytes> frameBlock(frame);
-  const std::span<uint8_t, kDepthBufferBytes> depthBlock(depth);
+  Target fast;
+  Target reference;
+  // Texel 0 is transparent in the opening's filler: a texture of both.
+  std::vector<uint8_t> texture(ironbars::platform::kBlockBytes);
+  for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i * 37 >> 4);
   const std::span<const uint8_t, ironbars::platform::kBlockBytes> textureBlock(texture);
   EdgeTables tables;
   while (size > 0) {
@@ -45,21 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uv[i] = {Take<int16_t>(data, size), Take<int16_t>(data, size)};
       depths[i] = Take<int32_t>(data, size);
     }
-    if (kind == 0) {
-      // The opening's quad: 16-bit corners.
-      ScreenCornerList screen{};
-      for (size_t i = 0; i < 4; ++i) {
-        screen[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+    for (const PixelLoops loops : {PixelLoops::kFast, PixelLoops::kReference}) {
+      Target& target = loops == PixelLoops::kFast ? fast : reference;
+      if (kind == 0) {
+        // The opening's quad: 16-bit corners.
+        ScreenCornerList screen{};
+        for (size_t i = 0; i < 4; ++i) {
+          screen[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+        }
+        WalkOpeningQuad(screen, uv, tables);
+        FillTexturedSpans(textureBlock, target.Frame().first<kPictureBytes>(), screen, tables, loops);
+      } else if (kind == 1) {
+        WalkTexturedQuad(corners, uv, depths, tables);
+        FillTexturedDepthSpans(textureBlock, target.Frame(), target.Depth(), corners, tables, loops);
+      } else {
+        WalkFlatQuad(corners, depths, tables);
+        FillFlatDepthSpans(target.Frame(), target.Depth(), corners, tables, 7, loops);
       }
-      WalkOpeningQuad(screen, uv, tables);
-      FillTexturedSpans(textureBlock, frameBlock.first<kPictureBytes>(), screen, tables);
-    } else if (kind == 1) {
-      WalkTexturedQuad(corners, uv, depths, tables);
-      FillTexturedDepthSpans(textureBlock, frameBlock, depthBlock, corners, tables);
-    } else {
-      WalkFlatQuad(corners, depths, tables);
-      FillFlatDepthSpans(frameBlock, depthBlock, corners, tables, 7);
     }
   }
+  if (fast.frame != reference.frame || fast.depth != reference.depth) std::abort();
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "raster/depth_span_filler.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "raster/fixed_point.h"
 #include "raster/textured_row.h"
@@ -49,6 +52,12 @@ struct RunningDepth {
       : value(static_cast<uint32_t>(static_cast<uint16_t>(z)) << 8 | kDepthFractionStart) {}
   uint16_t Whole() const { return static_cast<uint16_t>(value >> 8); }
   void Step(int16_t step) { value = (value + static_cast<uint32_t>(static_cast<int32_t>(step))) & 0xFF'FFFFu; }
+  // The depth n pixels on: n steps at once.
+  RunningDepth After(size_t n, int16_t step) const {
+    RunningDepth on = *this;
+    on.value = (value + static_cast<uint32_t>(n) * static_cast<uint32_t>(static_cast<int32_t>(step))) & 0xFF'FFFFu;
+    return on;
+  }
   // Across k (zero or negative) clipped pixels: the whole part less
   // (k step) >> 8. Formed in 64 bits, so the advance is exact however far
   // the span reaches left of the screen; k = 0 leaves the depth as it is.
@@ -73,55 +82,278 @@ size_t NextEntry(size_t at) {
   return half + ((at - half + 2) % platform::kBlockBytes);
 }
 
-// Draws `pixels` pixels of row r from the span's first, each only where it
-// is at least as near as the depth buffer's entry, which then takes its
-// depth. The depth runs across the row from its left entry, stepped over
+// What a row's pixels start from: `pixels` pixels of row r from the span's
+// first, the depth running across the row from its left entry, stepped over
 // the span's whole width and moved past the pixels clipped on the left.
-// `nextColour` gives each pixel's colour in turn, drawn or not.
-template <typename NextColour>
-void DrawNearerPixels(std::span<uint8_t, platform::kBlockBytes> target,
-                      std::span<uint8_t, kDepthBufferBytes> depthBuffer, const EdgeTables& tables, int32_t r,
-                      const ClippedSpan& span, int64_t pixels, NextColour nextColour) {
+struct DepthRow {
+  size_t pixel;  // the first pixel's offset in the frame block
+  size_t entry;  // its depth entry's offset in the depth buffer
+  int64_t pixels;
+  RunningDepth depth;
+  int16_t step;
+};
+
+DepthRow PrepareDepthRow(const EdgeTables& tables, int32_t r, const ClippedSpan& span, int64_t pixels) {
   const auto row = static_cast<size_t>(r);
   const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
   RunningDepth z(tables.left.depth[row]);
   z.Advance(span.skipped, step);
-  size_t pixel = row * platform::kScreenWidth + span.column;
-  size_t entry = DepthOffset(r, static_cast<int32_t>(span.column));
-  for (int64_t i = 0; i < pixels; ++i) {
+  return {row * platform::kScreenWidth + span.column, DepthOffset(r, static_cast<int32_t>(span.column)), pixels, z,
+          step};
+}
+
+// The reference loop: each pixel is drawn only where it is at least as near
+// as the depth buffer's entry, which then takes its depth. `nextColour`
+// gives each pixel's colour in turn, drawn or not.
+template <typename NextColour>
+void DrawNearerPixelsOneByOne(std::span<uint8_t, platform::kBlockBytes> target,
+                              std::span<uint8_t, kDepthBufferBytes> depthBuffer, DepthRow row, NextColour nextColour) {
+  size_t pixel = row.pixel;
+  size_t entry = row.entry;
+  for (int64_t i = 0; i < row.pixels; ++i) {
     const uint8_t colour = nextColour();
-    if (ReadDepth(depthBuffer, entry) >= z.Whole()) {
-      WriteDepth(depthBuffer, entry, z.Whole());
+    if (ReadDepth(depthBuffer, entry) >= row.depth.Whole()) {
+      WriteDepth(depthBuffer, entry, row.depth.Whole());
       target[pixel] = colour;
     }
-    z.Step(step);
+    row.depth.Step(row.step);
     ++pixel;
     entry = NextEntry(entry);
   }
 }
+
+// The depth of a group of kLanes pixels, lane k the group's first pixel's
+// depth plus k steps, as the running depth's whole part and fraction byte
+// in 16-bit lanes: a group on adds kLanes steps, the fraction's carry going
+// into the whole part. Modulo 2^24, as the running depth. A step s is
+// 256 (s >> 8) + (s & 0xFF), so k steps are formed from the two parts
+// without a 32-bit product.
+class DepthLanes {
+ public:
+  DepthLanes(RunningDepth start, int16_t step) {
+    const auto whole = static_cast<uint16_t>(start.value >> 8);
+    const auto fraction = static_cast<uint16_t>(start.value & 0xFF);
+    const auto stepWhole = static_cast<uint16_t>(step >> 8);
+    const auto stepFraction = static_cast<uint16_t>(step & 0xFF);
+    for (size_t k = 0; k < kLanes; ++k) {
+      const uint16_t lane = kLaneNumbers[k];
+      const auto sum = static_cast<uint16_t>(fraction + lane * stepFraction);  // below 256 kLanes: no carry out
+      whole_[k] = static_cast<uint16_t>(whole + lane * stepWhole + (sum >> 8));
+      fraction_[k] = static_cast<uint16_t>(sum & 0xFF);
+    }
+    const auto groupFraction = static_cast<uint16_t>(kLanes * stepFraction);
+    groupWhole_ = static_cast<uint16_t>(kLanes * stepWhole + (groupFraction >> 8));
+    groupFraction_ = static_cast<uint16_t>(groupFraction & 0xFF);
+  }
+  const std::array<uint16_t, kLanes>& Whole() const { return whole_; }
+  void NextGroup() {
+    for (size_t k = 0; k < kLanes; ++k) {
+      const auto sum = static_cast<uint16_t>(fraction_[k] + groupFraction_);
+      whole_[k] = static_cast<uint16_t>(whole_[k] + groupWhole_ + (sum >> 8));
+      fraction_[k] = static_cast<uint16_t>(sum & 0xFF);
+    }
+  }
+
+ private:
+  std::array<uint16_t, kLanes> whole_{};
+  std::array<uint16_t, kLanes> fraction_{};
+  uint16_t groupWhole_ = 0;
+  uint16_t groupFraction_ = 0;
+};
+
+// How much of the buffers a group may touch: its whole kLanes pixels and
+// entries (lanes past the run read and written back unchanged), or, where
+// the entries' half ends inside the group, only the run's.
+enum class GroupReach : uint8_t { kWholeGroup, kRunOnly };
+
+// Runs shorter than this are drawn pixel by pixel: below it the lanes'
+// set-up costs more than it saves (measured on the model scene's rows).
+constexpr size_t kShortRun = 16;
+
+// The fast loop's depth test of a group of kLanes entries from `entries`,
+// their depths in `depths`: a lane is drawn where it lies in the run (below
+// `count`) and is nearer or as near, and then takes its new depth (a
+// select, not a branch); `drawn` gets each lane's mask, all ones where
+// drawn. The entries are 16-bit little-endian values, read as this host
+// keeps them in memory.
+static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
+template <GroupReach kReach>
+void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
+  const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
+  std::array<uint16_t, kLanes> entry{};
+  std::memcpy(entry.data(), entries, 2 * reach);
+  const std::array<uint16_t, kLanes>& z = depths.Whole();
+  const auto lanes = static_cast<uint16_t>(count);
+  for (size_t k = 0; k < kLanes; ++k) {
+    const auto mask =
+        static_cast<uint16_t>(LaneMask<uint16_t>(kLaneNumbers[k] < lanes) & LaneMask<uint16_t>(entry[k] >= z[k]));
+    entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
+    drawn[k] = static_cast<uint8_t>(mask);
+  }
+  std::memcpy(entries, entry.data(), 2 * reach);
+}
+
+// A run too short for the lanes' set-up to pay, pixel by pixel: the depth
+// test and the running depth as the reference has them, the entries one
+// unbroken run. `colourAt()` gives each pixel's colour in turn.
+template <typename ColourAt>
+void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
+                          ColourAt colourAt) {
+  const auto stepBits = static_cast<uint32_t>(static_cast<int32_t>(step));
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t colour = colourAt();
+    const auto z = static_cast<uint16_t>(value >> 8);
+    uint16_t held = 0;
+    std::memcpy(&held, entries + 2 * k, 2);
+    if (held >= z) {
+      std::memcpy(entries + 2 * k, &z, 2);
+      pixels[k] = colour;
+    }
+    value += stepBits;
+  }
+}
+
+// The fast loop: the same pixels kLanes at a time. The entries run on two
+// bytes a pixel to their half's end and go on at its start, so a row's
+// entries are one or two unbroken runs, each drawn in groups from its first
+// pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
+// colours at the row's pixel i; Draw(pixels, drawn, count) draws the next
+// `count` pixels where `drawn` says and moves on past them;
+// DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
+// from the row's pixel i. A whole group's pixels always lie in the frame
+// block: a row's last pixel is at most 64,000.
+template <typename Colours>
+void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
+                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, Colours& colours) {
+  static_assert(platform::kScreenBytes + 1 + kLanes <= platform::kBlockBytes);
+  // The row's values as locals, so that they stay in registers: the byte
+  // stores below could alias a struct in memory.
+  const RunningDepth depth = row.depth;
+  const int16_t step = row.step;
+  uint8_t* const pixel = target.data() + row.pixel;
+  std::array<uint8_t, kLanes> drawn{};
+  const size_t half = row.entry & platform::kBlockBytes;
+  size_t entry = row.entry - half;  // within the half
+  const auto pixels = static_cast<size_t>(row.pixels);
+  for (size_t done = 0; done < pixels;) {
+    const size_t run = std::min(pixels - done, (platform::kBlockBytes - entry) / 2);
+    uint8_t* const first = pixel + done;
+    uint8_t* const entries = depthBuffer.data() + half + entry;
+    if (run < kShortRun) {
+      colours.DrawShortRun(first, entries, run, depth.After(done, step).value, step, done);
+    } else {
+      DepthLanes depths(depth.After(done, step), step);
+      colours.Start(done);
+      for (size_t i = 0; i < run; i += kLanes) {
+        const size_t count = std::min(kLanes, run - i);
+        if (entry + 2 * (i + kLanes) <= platform::kBlockBytes) {
+          TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
+        } else {
+          TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+        }
+        colours.Draw(first + i, drawn, count);
+        depths.NextGroup();
+      }
+    }
+    done += run;
+    entry = 0;
+  }
+}
+
+// The colours of a flat span's pixels: all one, merged into a whole group
+// of pixels under the mask (lanes not drawn written back unchanged).
+struct FlatColours {
+  explicit FlatColours(uint8_t value) : colour(value) {}
+  void Start(size_t /*pixel*/) {}
+  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t /*count*/) const {
+    std::array<uint8_t, kLanes> pixel{};
+    std::memcpy(pixel.data(), pixels, kLanes);
+    for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
+    std::memcpy(pixels, pixel.data(), kLanes);
+  }
+  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
+                    size_t /*pixel*/) const {
+    const uint8_t c = colour;
+    DrawShortRunOneByOne(pixels, entries, count, value, step, [c] { return c; });
+  }
+  uint8_t colour;
+};
+
+// The colours of a textured span's pixels: the texels, read one by one as
+// the position steps (a byte gather has no vector instruction before AVX2)
+// and written where the group's mask says.
+class TexturedColours {
+ public:
+  TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture), row_(row), column_(row.column), line_(row.line) {}
+  void Start(size_t i) {
+    column_ = PositionAfter(row_.column, i, row_.du);
+    line_ = PositionAfter(row_.line, i, row_.dv);
+  }
+  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
+    uint16_t column = PositionAfter(row_.column, i, row_.du);
+    uint16_t line = PositionAfter(row_.line, i, row_.dv);
+    const auto du = static_cast<uint16_t>(row_.du);
+    const auto dv = static_cast<uint16_t>(row_.dv);
+    const std::span<const uint8_t, kTextureBytes> texture = texture_;
+    DrawShortRunOneByOne(pixels, entries, count, value, step, [&] {
+      const uint8_t texel = Texel(texture, column, line);
+      column = WrapAdd(column, du);
+      line = WrapAdd(line, dv);
+      return texel;
+    });
+  }
+  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
+    // Stepped in locals: the byte stores could alias the members.
+    uint16_t column = column_;
+    uint16_t line = line_;
+    const auto du = static_cast<uint16_t>(row_.du);
+    const auto dv = static_cast<uint16_t>(row_.dv);
+    for (size_t k = 0; k < count; ++k) {
+      const uint8_t texel = Texel(texture_, column, line);
+      if (drawn[k] != 0) pixels[k] = texel;
+      column = WrapAdd(column, du);
+      line = WrapAdd(line, dv);
+    }
+    column_ = column;
+    line_ = line;
+  }
+
+ private:
+  std::span<const uint8_t, kTextureBytes> texture_;
+  TexturedRow row_;
+  uint16_t column_;
+  uint16_t line_;
+};
 
 }  // namespace
 
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                            const EdgeTables& tables) {
+                            const EdgeTables& tables, PixelLoops loops) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
     TexturedRow textured{};
     if (!PrepareTexturedRow(tables, static_cast<size_t>(r), CentreCorrection::kSixteenth, textured)) continue;
-    DrawNearerPixels(target, depthBuffer, tables, r, textured.span, textured.span.count, [&] {
-      const uint8_t texel = Texel(texture, textured.column, textured.line);
-      StepTexture(textured);
-      return texel;
-    });
+    const DepthRow row = PrepareDepthRow(tables, r, textured.span, textured.span.count);
+    if (loops == PixelLoops::kReference) {
+      DrawNearerPixelsOneByOne(target, depthBuffer, row, [&] {
+        const uint8_t texel = Texel(texture, textured.column, textured.line);
+        StepTexture(textured);
+        return texel;
+      });
+    } else {
+      TexturedColours texels(texture, textured);
+      DrawNearerPixelsInLanes(target, depthBuffer, row, texels);
+    }
   }
 }
 
 void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
                         std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                        const EdgeTables& tables, uint8_t colour) {
+                        const EdgeTables& tables, uint8_t colour, PixelLoops loops) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
   for (int32_t r = range.top; r < range.bottom; ++r) {
@@ -130,7 +362,13 @@ void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
     if (!ClipSpan(tables.left.x[row], tables.right.x[row], span)) continue;
     // count + 1 pixels: the span includes its right end, which at the
     // screen's edge is column 0 of the next row (past the picture on row 199).
-    DrawNearerPixels(target, depthBuffer, tables, r, span, span.count + 1, [colour] { return colour; });
+    const DepthRow depthRow = PrepareDepthRow(tables, r, span, span.count + 1);
+    if (loops == PixelLoops::kReference) {
+      DrawNearerPixelsOneByOne(target, depthBuffer, depthRow, [colour] { return colour; });
+    } else {
+      FlatColours colours(colour);
+      DrawNearerPixelsInLanes(target, depthBuffer, depthRow, colours);
+    }
   }
 }
 

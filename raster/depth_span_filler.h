@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/segment.h"
+#include "raster/pixel_loops.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
@@ -23,10 +24,10 @@ inline constexpr size_t kDepthBufferBytes = 2 * platform::kBlockBytes;
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                            const EdgeTables& tables);
+                            const EdgeTables& tables, PixelLoops loops = PixelLoops::kFast);
 void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
                         std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                        const EdgeTables& tables, uint8_t colour);
+                        const EdgeTables& tables, uint8_t colour, PixelLoops loops = PixelLoops::kFast);
 
 // The entry's byte offset in the depth buffer.
 constexpr size_t DepthOffset(int32_t row, int32_t column) {

@@ -29,6 +29,8 @@ constexpr int64_t SignFilledShift64(int64_t t, unsigned n) {
 
 constexpr int64_t TruncatingDivide64(int64_t a, int64_t b) {
   assert(b > 0);
+  // The same quotient from the shorter (faster) division where both fit.
+  if (a >= INT32_MIN && a <= INT32_MAX && b <= INT32_MAX) return static_cast<int32_t>(a) / static_cast<int32_t>(b);
   return a / b;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/vga.h"
+#include "raster/pixel_loops.h"
 #include "raster/quad.h"
 
 namespace ironbars::raster {
@@ -16,6 +17,6 @@ inline constexpr size_t kPictureBytes = platform::kScreenBytes;
 // Draws rows from the highest corner's row down to, but not including, the
 // lowest corner's row, never row 199, into `target` (320x200).
 void FillTexturedSpans(std::span<const uint8_t, kTextureBytes> texture, std::span<uint8_t, kPictureBytes> target,
-                       const ScreenCornerList& screen, const EdgeTables& tables);
+                       const ScreenCornerList& screen, const EdgeTables& tables, PixelLoops loops = PixelLoops::kFast);
 
 }  // namespace ironbars::raster

@@ -3,6 +3,7 @@
 // span clipped to the screen, the 8.8 texture steps per pixel and the
 // texture position of the first pixel drawn.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -65,6 +66,11 @@ constexpr uint8_t Texel(std::span<const uint8_t, kTextureBytes> texture, uint16_
 inline void StepTexture(TexturedRow& row) {
   row.column = WrapAdd<uint16_t>(row.column, static_cast<uint16_t>(row.du));
   row.line = WrapAdd<uint16_t>(row.line, static_cast<uint16_t>(row.dv));
+}
+
+// A texture position n pixels on: n steps of d at once, modulo 2^16.
+constexpr uint16_t PositionAfter(uint16_t start, size_t n, int16_t d) {
+  return WrapAdd(start, static_cast<uint16_t>(static_cast<uint16_t>(n) * static_cast<uint16_t>(d)));
 }
 
 }  // namespace ironbars::raster

@@ -1,6 +1,7 @@
 #include "scenes/closing/closing_scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "assets/logo_picture.h"
@@ -21,16 +22,60 @@ constexpr uint8_t kDarkestGrey = 19;  // entry 11's grey: 63 - 4 * 11
 constexpr size_t kFadedEntries = 14;
 }  // namespace
 
-void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next) {
-  // The screen as one flat run of bytes: column 0's left neighbour is the
-  // last pixel of the row above, column 319's right one the first of the
-  // row below.
+namespace {
+
+// The reference pass, cell by cell. The screen is one flat run of bytes:
+// column 0's left neighbour is the last pixel of the row above, column
+// 319's right one the first of the row below.
+void MeltOneByOne(std::span<const uint8_t, platform::kBlockBytes> screen,
+                  std::span<uint8_t, platform::kBlockBytes> next) {
   for (size_t p = kMeltFirst; p < kMeltEnd; ++p) {
     unsigned count = 0;
     for (const size_t row : {p - kScreenWidth, p, p + kScreenWidth}) {
       count += (screen[row - 1] >= kAlive) + (screen[row] >= kAlive) + (screen[row + 1] >= kAlive);
     }
     next[p] = MeltTable[count];
+  }
+}
+
+// The fast pass: rows 50-199 as one run of kLanes-cell groups (48,000 =
+// 1,500 x 32), each lane counting its block's live cells and looking the
+// count up as compares and selects (the table's entries that are not their
+// own index).
+void MeltInLanes(std::span<const uint8_t, platform::kBlockBytes> screen,
+                 std::span<uint8_t, platform::kBlockBytes> next) {
+  using raster::kLanes;
+  static_assert((kMeltEnd - kMeltFirst) % kLanes == 0);
+  std::array<uint8_t, kLanes> out{};
+  for (size_t p = kMeltFirst; p < kMeltEnd; p += kLanes) {
+    const uint8_t* above = screen.data() + p - kScreenWidth - 1;
+    const uint8_t* here = screen.data() + p - 1;
+    const uint8_t* below = screen.data() + p + kScreenWidth - 1;
+    for (size_t k = 0; k < kLanes; ++k) {
+      const auto count =
+          static_cast<uint8_t>((above[k] >= kAlive) + (above[k + 1] >= kAlive) + (above[k + 2] >= kAlive) +
+                               (here[k] >= kAlive) + (here[k + 1] >= kAlive) + (here[k + 2] >= kAlive) +
+                               (below[k] >= kAlive) + (below[k + 1] >= kAlive) + (below[k + 2] >= kAlive));
+      uint8_t value = count;
+      for (uint8_t n = 0; n < MeltTable.size(); ++n) {
+        if (MeltTable[n] == n) continue;
+        const auto mask = raster::LaneMask<uint8_t>(count == n);
+        value = static_cast<uint8_t>((MeltTable[n] & mask) | (value & ~mask));
+      }
+      out[k] = value;
+    }
+    std::memcpy(next.data() + p, out.data(), kLanes);
+  }
+}
+
+}  // namespace
+
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next,
+              raster::PixelLoops loops) {
+  if (loops == raster::PixelLoops::kReference) {
+    MeltOneByOne(screen, next);
+  } else {
+    MeltInLanes(screen, next);
   }
 }
 

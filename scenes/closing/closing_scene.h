@@ -10,6 +10,7 @@
 
 #include "platform/pc.h"
 #include "platform/segment.h"
+#include "raster/pixel_loops.h"
 
 namespace ironbars::scenes::closing {
 
@@ -30,7 +31,8 @@ struct ClosingState {
 
 // One generation: rows 50-199 of `screen` (the whole 64 KiB window, the
 // bytes past the picture reading as 0) into the same offsets of `next`.
-void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next);
+void MeltPass(std::span<const uint8_t, platform::kBlockBytes> screen, std::span<uint8_t, platform::kBlockBytes> next,
+              raster::PixelLoops loops = raster::PixelLoops::kFast);
 
 class ClosingScene {
  public:

@@ -11,6 +11,7 @@
 
 #include "platform/pc.h"
 #include "platform/segment.h"
+#include "raster/pixel_loops.h"
 #include "raster/quad.h"
 #include "runtime/frame_clock.h"
 #include "scenes/opening/camera.h"
@@ -33,12 +34,14 @@ using Block = std::span<uint8_t, platform::kBlockBytes>;
 
 // The magnification by 8/7 about the centre:
 // WorkBuffer[r][c] = FrameBuffer[12 + r - r/8][20 + c - c/8].
-void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work);
+void MagnifyPicture(std::span<const uint8_t, platform::kBlockBytes> frame, Block work,
+                    raster::PixelLoops loops = raster::PixelLoops::kFast);
 // The noise: adds eight 32-bit noise words at the centre of `work`.
 void AddCentreNoise(Block work, uint16_t& noisePhase, std::span<const uint8_t, kNoiseTableBytes> noise);
 // The smoothing and darkening filter: rows 1-198 of `frame` from their
 // neighbours in `work`.
-void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame);
+void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block frame,
+                   raster::PixelLoops loops = raster::PixelLoops::kFast);
 
 // The whole frame: the magnification, the noise while FrameCountdown is 0
 // or more, the filter, the background on the side columns, the lettered

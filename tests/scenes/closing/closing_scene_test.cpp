@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "assets/logo_picture.h"
@@ -83,6 +84,22 @@ TEST(MeltPass, RowsAbove50AreReadButNeverWritten) {
   c.Melt();
   EXPECT_EQ(c.Next(100, 50), 6) << "row 49's three live cells are read";
   for (size_t i = 0; i < kMeltFirst; ++i) ASSERT_EQ(c.next[i], 0xEE) << i;
+}
+
+// The fast pass against the reference pass on screens of noise, cells of
+// 0-11 so that about half are alive, over the whole block.
+TEST(MeltLoops, FastAndReferenceAgreeOnNoise) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);  // 32-bit results
+    Cells c;
+    for (uint8_t& b : c.screen) b = static_cast<uint8_t>(random() % 12);
+    std::vector<uint8_t> reference(platform::kBlockBytes, 0xEE);
+    MeltPass(std::span<const uint8_t, platform::kBlockBytes>(c.screen),
+             std::span<uint8_t, platform::kBlockBytes>(reference), raster::PixelLoops::kReference);
+    MeltPass(std::span<const uint8_t, platform::kBlockBytes>(c.screen),
+             std::span<uint8_t, platform::kBlockBytes>(c.next), raster::PixelLoops::kFast);
+    EXPECT_TRUE(c.next == reference) << "seed " << seed;
+  }
 }
 
 // The whole scene on a machine: its stages by the DAC of each picture.

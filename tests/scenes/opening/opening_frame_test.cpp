@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/clock.h"
@@ -179,6 +180,30 @@ TEST(FilterPicture, TheFirstPixelsUpperLeftIsTheBlocksLastByte) {
     FilterPicture(p.work, p.frame);
     EXPECT_EQ(p.Frame(0, 1), expected) << int{lastByte};
     EXPECT_EQ(p.Frame(2, 1), 1);
+  }
+}
+
+// The fast loops against the reference loops on pictures of noise: the
+// whole block (its last byte is row 1's upper-left neighbour), both outputs
+// starting from the same noise, and every average and map range met many
+// times over.
+TEST(OpeningLoops, FastAndReferenceAgreeOnNoise) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);  // 32-bit results
+    Pictures reference;
+    for (uint8_t& b : reference.workBytes) b = static_cast<uint8_t>(random());
+    for (uint8_t& b : reference.frameBytes) b = static_cast<uint8_t>(random());
+    Pictures fast = reference;
+    fast.frame = Block{fast.frameBytes.data(), platform::kBlockBytes};
+    fast.work = Block{fast.workBytes.data(), platform::kBlockBytes};
+
+    FilterPicture(reference.work, reference.frame, raster::PixelLoops::kReference);
+    FilterPicture(fast.work, fast.frame, raster::PixelLoops::kFast);
+    ASSERT_TRUE(fast.frameBytes == reference.frameBytes) << "the filter, seed " << seed;
+
+    MagnifyPicture(reference.frame, reference.work, raster::PixelLoops::kReference);
+    MagnifyPicture(fast.frame, fast.work, raster::PixelLoops::kFast);
+    ASSERT_TRUE(fast.workBytes == reference.workBytes) << "the magnification, seed " << seed;
   }
 }
 

@@ -1,0 +1,239 @@
+// The fast span loops against the plain reference loops: every span of the
+// table, and quads from a seeded generator, must leave the same pixels and
+// depths byte for byte, over a frame and depth buffer full of noise so that
+// both outcomes of the depth test and texel 0 occur throughout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/depth_span_filler.h"
+#include "raster/edge_walker.h"
+#include "raster/span_filler.h"
+
+namespace ironbars::raster {
+namespace {
+
+using platform::kBlockBytes;
+
+// One row's edge entries.
+struct SpanCase {
+  std::string name;
+  int row;
+  int32_t xl, xr;
+  int16_t zl, zr;
+  int16_t ul, ur;
+  int16_t vl, vr;
+};
+
+// Columns as x: (column - 160) * 16, the left entry in its pixel's middle.
+constexpr int32_t X(int column) { return (column - kCentreColumn) * 16; }
+
+// clang-format off
+const std::vector<SpanCase> kSpans = {
+    // Lengths around the lane count, and on the screen's edges.
+    {"one pixel", 50, X(100), X(101), 500, 500, 0, 16, 0, 0},
+    {"31 pixels", 50, X(7), X(38), 500, 900, 0, 31 * 16, 0, 0},
+    {"32 pixels", 50, X(7), X(39), 900, 500, 0, 32 * 16, 0, 0},
+    {"15 pixels", 50, X(7), X(22), 900, 500, 0, 15 * 16, 0, 0},
+    {"16 pixels", 50, X(7), X(23), 500, 900, 0, 16 * 16, 0, 0},
+    {"33 pixels", 50, X(7), X(40), 500, 1000, 16, 48 * 16, 32, 64},
+    {"65 pixels", 51, X(200), X(265), 300, 9000, 0, 4000, 4000, 0},
+    {"whole row", 52, X(0), X(320), 100, 200, 0, 255 * 16, 0, 255 * 16},
+    {"a row's first 17 sixteenths", 53, X(0) + 1, X(0) + 17, 7, 7, 0, 16, 0, 0},
+    // Clipping: the depth and texture positions advance over the pixels cut off.
+    {"clipped left", 60, X(-37) + 5, X(90), 2000, 100, 8, 3000, 100, 900},
+    {"clipped right", 61, X(250) - 3, X(500), 100, 2000, 3000, 8, 0, 2000},
+    {"clipped both sides", 62, X(-1000), X(1400), 30000, -30000, -2000, 2000, 2000, -2000},
+    {"far beyond both sides", 63, -2'000'000'000, 2'000'000'000, 10, 20000, 5, 4000, 0, 16},
+    {"ends on column 319", 64, X(300), X(320), 50, 60, 0, 300, 0, 0},
+    {"ends past the edge by one", 65, X(300), X(321), 50, 60, 0, 300, 0, 0},
+    // Texture positions wrapping past texel 255 both ways, steep and shallow.
+    {"u wraps up", 70, X(10), X(120), 40, 40, 250 * 16, 300 * 16, 0, 0},
+    {"u wraps down", 71, X(10), X(120), 40, 40, 5 * 16, -60 * 16, 3, 3},
+    {"v wraps up", 72, X(40), X(200), 40, 40, 0, 0, 240 * 16, 270 * 16},
+    {"v wraps down", 73, X(40), X(200), 40, 40, 0, 0, 3 * 16, -40 * 16},
+    {"both wrap many times", 74, X(0), X(320), 40, 40, -32000, 32000, 32000, -32000},
+    {"texture steps past 16 bits", 75, X(150), X(152), 40, 40, -32768, 32767, 32767, -32768},
+    // Depth steps at their limits: held at +-127.99 a pixel, and wrapping
+    // through 0 and 0xFFFF.
+    {"steepest depth rise", 80, X(100), X(101), 0, 30000, 0, 0, 0, 0},
+    {"steepest depth fall", 81, X(100), X(103), 30000, -30000, 0, 0, 0, 0},
+    {"depth difference wraps 16 bits", 82, X(20), X(300), -32768, 32767, 0, 0, 0, 0},
+    {"depth runs through 0xFFFF", 83, X(0), X(320), -200, -1, 0, 0, 0, 0},
+    {"depth runs below 0", 84, X(0), X(320), 100, -100, 0, 0, 0, 0},
+    {"smallest depth step", 85, X(0), X(320), 1000, 1001, 0, 0, 0, 0},
+    // The flat span's extra pixel: column 0 of the next row, or past the
+    // picture on row 199; the depth buffer's halves and the second half's
+    // wrap on row 102 at column 128.
+    {"row 99 to the edge", 99, X(250), X(330), 10, 10000, 0, 900, 0, 900},
+    {"row 100 from the edge", 100, X(-20), X(60), 10, 10000, 0, 900, 0, 900},
+    {"row 102 across its half's wrap", 102, X(100), X(160), 4000, 3000, 0, 900, 0, 900},
+    {"row 102 ending at its half's wrap", 102, X(96), X(128), 4000, 3000, 0, 900, 0, 900},
+    {"row 102 starting at its half's wrap", 102, X(128), X(170), 4000, 3000, 0, 900, 0, 900},
+    {"row 102, a short run before its half's wrap", 102, X(120), X(200), 4000, 3000, 0, 900, 0, 900},
+    {"row 102, a short run after its half's wrap", 102, X(100), X(135), 4000, 3000, 0, 900, 0, 900},
+    {"row 102 whole", 102, X(0), X(320), 1, 20000, 100, 3000, 0, 900},
+    {"row 199 to the edge", 199, X(280), X(400), 5, 5000, 0, 1000, 0, 0},
+    {"row 198 to the edge", 198, X(280), X(400), 5, 5000, 0, 1000, 0, 0},
+    // Spans without a pixel on the screen, or without a pixel at all.
+    {"left of the screen", 120, X(-100), X(-1), 5, 5, 0, 0, 0, 0},
+    {"right of the screen", 121, X(320), X(400), 5, 5, 0, 0, 0, 0},
+    {"no width", 122, X(40), X(40), 5, 5, 0, 0, 0, 0},
+    {"reversed", 123, X(60), X(40), 5, 5, 0, 0, 0, 0},
+};
+// clang-format on
+
+// A frame, a depth buffer and a texture full of seeded noise: depths spread
+// over the whole range and small ones near the spans' own, a texture with
+// many zeros.
+struct Buffers {
+  explicit Buffers(uint32_t seed) : frame(kBlockBytes), depth(kDepthBufferBytes), texture(kTextureBytes) {
+    std::mt19937 random(seed);  // 32-bit results
+    for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
+    for (size_t i = 0; i < depth.size(); i += 2) {
+      const auto r = static_cast<uint32_t>(random());
+      const auto z = static_cast<uint16_t>((r & 1) != 0 ? r >> 16 : (r >> 16) % 12'000);
+      depth[i] = static_cast<uint8_t>(z & 0xFF);
+      depth[i + 1] = static_cast<uint8_t>(z >> 8);
+    }
+    for (uint8_t& b : texture) {
+      const auto r = static_cast<uint32_t>(random());
+      b = (r & 3) == 0 ? 0 : static_cast<uint8_t>(r >> 8);
+    }
+  }
+  std::span<uint8_t, kBlockBytes> Frame() { return std::span<uint8_t, kBlockBytes>(frame); }
+  std::span<uint8_t, kDepthBufferBytes> Depth() { return std::span<uint8_t, kDepthBufferBytes>(depth); }
+  std::span<const uint8_t, kTextureBytes> Texture() const { return std::span<const uint8_t, kTextureBytes>(texture); }
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t> depth;
+  std::vector<uint8_t> texture;
+};
+
+// Corners whose y range is the one row `row`.
+FaceCornerList RowCorners(int row) {
+  const int32_t y0 = (row - kCentreRow) * 16;
+  return {{{0, y0}, {0, y0}, {0, y0 + 16}, {0, y0 + 16}}};
+}
+
+void SetRow(EdgeTables& tables, const SpanCase& c) {
+  const auto r = static_cast<size_t>(c.row);
+  tables.left.x[r] = c.xl;
+  tables.right.x[r] = c.xr;
+  tables.left.depth[r] = c.zl;
+  tables.right.depth[r] = c.zr;
+  tables.left.u[r] = c.ul;
+  tables.right.u[r] = c.ur;
+  tables.left.v[r] = c.vl;
+  tables.right.v[r] = c.vr;
+}
+
+// The three fillers, by the loops they run.
+enum class Filler : uint8_t { kTexturedDepth, kFlatDepth, kOpening };
+
+void Fill(Filler filler, Buffers& b, const FaceCornerList& corners, const EdgeTables& tables, PixelLoops loops) {
+  switch (filler) {
+    case Filler::kTexturedDepth:
+      FillTexturedDepthSpans(b.Texture(), b.Frame(), b.Depth(), corners, tables, loops);
+      return;
+    case Filler::kFlatDepth:
+      FillFlatDepthSpans(b.Frame(), b.Depth(), corners, tables, 0xA5, loops);
+      return;
+    case Filler::kOpening: {
+      ScreenCornerList screen{};
+      for (size_t i = 0; i < 4; ++i) {
+        screen[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+      }
+      FillTexturedSpans(b.Texture(), b.Frame().first<kPictureBytes>(), screen, tables, loops);
+      return;
+    }
+  }
+}
+
+// Both loops from the same noise and tables; true when they agree.
+::testing::AssertionResult SameFromBoth(Filler filler, const FaceCornerList& corners, const EdgeTables& tables) {
+  static const Buffers noise(18);
+  Buffers reference = noise;
+  Buffers fast = noise;
+  Fill(filler, reference, corners, tables, PixelLoops::kReference);
+  Fill(filler, fast, corners, tables, PixelLoops::kFast);
+  for (size_t i = 0; i < kBlockBytes; ++i) {
+    if (reference.frame[i] != fast.frame[i]) {
+      return ::testing::AssertionFailure()
+             << "pixel at offset " << i << ": reference " << int{reference.frame[i]} << ", fast " << int{fast.frame[i]};
+    }
+  }
+  for (size_t i = 0; i < kDepthBufferBytes; ++i) {
+    if (reference.depth[i] != fast.depth[i]) {
+      return ::testing::AssertionFailure() << "depth byte at offset " << i;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class LoopsAgree : public ::testing::TestWithParam<Filler> {};
+
+TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
+  for (const SpanCase& c : kSpans) {
+    EdgeTables tables;
+    SetRow(tables, c);
+    EXPECT_TRUE(SameFromBoth(GetParam(), RowCorners(c.row), tables)) << c.name;
+  }
+}
+
+TEST_P(LoopsAgree, OnSeededRandomQuads) {
+  // Corners mostly around the screen, some far beyond it; arbitrary depths
+  // and texture coordinates; both windings.
+  std::mt19937 random(18);
+  const auto coordinate = [&](int32_t reach) {
+    return static_cast<int32_t>(random() % (2 * static_cast<uint32_t>(reach) + 1)) - reach;
+  };
+  for (int quad = 0; quad < 400; ++quad) {
+    const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
+    FaceCornerList corners{};
+    QuadCornerList uv{};
+    FaceDepthList depths{};
+    for (size_t i = 0; i < 4; ++i) {
+      corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
+      uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
+      depths[i] = coordinate(600'000);
+    }
+    EdgeTables tables;
+    ScreenCornerList screen{};
+    switch (GetParam()) {
+      case Filler::kTexturedDepth:
+        WalkTexturedQuad(corners, uv, depths, tables);
+        break;
+      case Filler::kFlatDepth:
+        WalkFlatQuad(corners, depths, tables);
+        break;
+      case Filler::kOpening:
+        for (size_t i = 0; i < 4; ++i) {
+          corners[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+          screen[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+        }
+        WalkOpeningQuad(screen, uv, tables);
+        break;
+    }
+    ASSERT_TRUE(SameFromBoth(GetParam(), corners, tables)) << "quad " << quad;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fillers, LoopsAgree,
+                         ::testing::Values(Filler::kTexturedDepth, Filler::kFlatDepth, Filler::kOpening),
+                         [](const ::testing::TestParamInfo<Filler>& param) {
+                           switch (param.param) {
+                             case Filler::kTexturedDepth:
+                               return std::string("TexturedDepth");
+                             case Filler::kFlatDepth:
+                               return std::string("FlatDepth");
+                             case Filler::kOpening:
+                               break;
+                           }
+                           return std::string("Opening");
+                         });
+
+}  // namespace
+}  // namespace ironbars::raster
