@@ -142,11 +142,13 @@ constexpr uint8_t SelectInLane(bool which, uint8_t ifTrue, uint8_t ifFalse) {
   const auto mask = raster::LaneMask<uint8_t>(which);
   return static_cast<uint8_t>((ifTrue & mask) | (ifFalse & ~mask));
 }
-// `a` within lowest to lowest + width - 1.
-constexpr bool InRange(uint8_t a, uint8_t lowest, uint8_t width) { return static_cast<uint8_t>(a - lowest) < width; }
+// With t = a - 2 (wrapping), the trail colours 3-82 are t = 1-80, the
+// averages that light up (83-129) t = 81-127, and everything else, the
+// lettering's range and 0-2, is t as a signed byte at most 0: so the colour
+// is min(t, 80) where t is positive as a signed byte, else the background.
 constexpr uint8_t EvenColumnColourInLane(uint8_t a) {
-  return SelectInLane(InRange(a, 3, 80), static_cast<uint8_t>(a - 2),
-                      SelectInLane(InRange(a, 83, 47), 80, kBackground));
+  const auto t = static_cast<uint8_t>(a - 2);
+  return SelectInLane(static_cast<int8_t>(t) > 0, std::min<uint8_t>(t, 80), kBackground);
 }
 static_assert(
     [] {
