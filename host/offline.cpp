@@ -3,7 +3,9 @@
 #include <mutex>
 #include <vector>
 
+#include "host/clip_window.h"
 #include "host/console.h"
+#include "host/file_byte_sink.h"
 #include "host/frame_writer.h"
 #include "host/output_file.h"
 #include "host/session.h"
@@ -60,9 +62,22 @@ int RunOffline(const Options& options) {
   // --video before anything runs: a missing encoder or an unwritable file is
   // told at once.
   VideoWriter video;
+  // Until the output layer serves the video: a file written as FILE.part.
+  FileByteSink videoFile;
   if (options.videoFile) {
-    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
-    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return OutputFailed(error);
+    VideoSettings settings{options.videoWidth,
+                           options.videoHeight,
+                           options.videoNative,
+                           config.display,
+                           options.videoChroma.value_or(VideoChroma::k420),
+                           options.videoQuality.value_or(VideoQuality::kHigh),
+                           *options.videoFile};
+    if (const std::string error = videoFile.Open(*options.videoFile); !error.empty()) return OutputFailed(error);
+    // The parser has made sure that the container is known.
+    if (const std::string error = video.Open(videoFile, *options.VideoContainerChosen(), settings, &videoFile);
+        !error.empty()) {
+      return OutputFailed(error);
+    }
   }
   WavWriter wav;
   if (options.wavFile) {
@@ -77,12 +92,16 @@ int RunOffline(const Options& options) {
   AudioFanOut sound;
   if (options.wavFile) sound.Add(&wav);
   if (options.videoFile) sound.Add(&video);
-  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &pictures, &console);
+  // --from and --to: the recorders hear only their window of the run.
+  ClipWindow clip(options.fromSeconds, options.toSeconds, config.display, pictures.Empty() ? nullptr : &pictures,
+                  sound.Empty() ? nullptr : &sound);
+  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &clip, &console);
+  clip.SetMachine(&pc);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
   platform::SoundCard card;
   AttachCard(options, pc, card);
-  if (!sound.Empty()) card.SetAudioSink(&sound);
+  if (!sound.Empty()) card.SetAudioSink(&clip);
   wav.SetMachine(&pc);
   ScheduleEscape(options, pc);
   runtime::Intro intro(pc);
@@ -106,9 +125,18 @@ int RunOffline(const Options& options) {
     machine = nullptr;
   }
   std::fflush(stdout);
+  // A failed output does not cost the others: each is finished, and each
+  // failure told in its line.
+  int failed = 0;
   if (options.videoFile) {
-    if (const std::string error = video.Finish(); !error.empty()) return OutputFailed(error);
-    std::cerr << "ironbars: " << video.frames() << " video frames in " << *options.videoFile << "\n";
+    std::string error = video.Finish();
+    if (error.empty()) error = videoFile.Commit();
+    if (!error.empty()) {
+      failed = OutputFailed(error);
+    } else {
+      std::cerr << "ironbars: " << video.frames() << " video frames (" << video.pictures() << " distinct pictures) in "
+                << *options.videoFile << "\n";
+    }
   }
   if (options.wavFile) {
     if (const std::string error = wav.Finish(); !error.empty()) return OutputFailed(error);
@@ -126,6 +154,7 @@ int RunOffline(const Options& options) {
   if (options.framesDir) {
     std::cerr << "ironbars: " << frames.written() << " frames in " << *options.framesDir << "\n";
   }
+  if (failed != 0) return failed;
   if (const int signal = signals.received(); signal != 0) return 128 + signal;
   return code;
 }

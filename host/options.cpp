@@ -35,7 +35,42 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return value;
 }
 
+// The video's options against each other, before any work: the container
+// must be one we write, and the encoding options must fit it.
+std::string CheckVideoOptions(const Options& o) {
+  if (!o.videoFile) {
+    if (o.videoChroma) return "--video-chroma goes with --video";
+    if (o.videoQuality) return "--video-quality goes with --video";
+    if (o.videoFormat) return "--video-format goes with --video";
+    return "";
+  }
+  const auto container = o.VideoContainerChosen();
+  if (!container) {
+    return "--video cannot tell the container of '" + *o.videoFile + "': end the name in " +
+           SupportedContainers(".") + ", or name the container with --video-format";
+  }
+  if (*container == VideoContainer::kGif && (o.videoChroma || o.videoQuality)) {
+    return "a GIF holds the palette pictures exactly: --video-chroma and --video-quality do not apply to it";
+  }
+  if (o.videoQuality == VideoQuality::kLossless && o.videoChroma == VideoChroma::k420) {
+    return "--video-quality lossless keeps every pixel in full colour: it cannot go with --video-chroma 420";
+  }
+  return "";
+}
+
+std::string CheckClipOptions(const Options& o) {
+  if (!o.fromSeconds && !o.toSeconds) return "";
+  if (!o.videoFile && !o.wavFile && !o.framesDir) return "--from and --to go with --video, --wav or --frames";
+  if (o.toSeconds && *o.toSeconds <= o.fromSeconds.value_or(0.0)) return "--to must come after --from";
+  return "";
+}
+
 }  // namespace
+
+std::optional<VideoContainer> Options::VideoContainerChosen() const {
+  if (videoFormat) return ContainerNamed(*videoFormat);
+  return videoFile ? ContainerOfFile(*videoFile) : std::nullopt;
+}
 
 std::string Options::CommandTail() const {
   std::string tail;
@@ -78,7 +113,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
        [&](const std::string& v) -> std::string {
          const auto size = ParseVideoSize(v);
          if (!size)
-           return "--video-size needs WIDTHxHEIGHT, even numbers from 16 to 8192, such as 2880x2160, not '" + v + "'";
+           return "--video-size needs WIDTHxHEIGHT, even numbers from 16x16 up to " + std::to_string(kMaxVideoWidth) +
+                  "x" + std::to_string(kMaxVideoHeight) + ", such as 2880x2160, not '" + v + "'";
          o.videoWidth = size->first;
          o.videoHeight = size->second;
          return "";
@@ -91,6 +127,46 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
            o.videoNative = false;
          else
            return "--video-fps is 70.086 (native) or 60, not '" + v + "'";
+         return "";
+       }},
+      {"--video-chroma",
+       [&](const std::string& v) -> std::string {
+         if (v == "420")
+           o.videoChroma = VideoChroma::k420;
+         else if (v == "444")
+           o.videoChroma = VideoChroma::k444;
+         else
+           return "--video-chroma is 420 or 444, not '" + v + "'";
+         return "";
+       }},
+      {"--video-quality",
+       [&](const std::string& v) -> std::string {
+         if (v == "high")
+           o.videoQuality = VideoQuality::kHigh;
+         else if (v == "lossless")
+           o.videoQuality = VideoQuality::kLossless;
+         else
+           return "--video-quality is 'high' or 'lossless', not '" + v + "'";
+         return "";
+       }},
+      {"--video-format",
+       [&](const std::string& v) -> std::string {
+         if (!ContainerNamed(v)) return "--video-format is one of " + SupportedContainers() + ", not '" + v + "'";
+         o.videoFormat = v;
+         return "";
+       }},
+      {"--from",
+       [&](const std::string& v) -> std::string {
+         const auto s = ParseSeconds(v);
+         if (!s || *s > kMaxEscAtSeconds) return "--from needs a machine time in seconds such as 60, not '" + v + "'";
+         o.fromSeconds = *s;
+         return "";
+       }},
+      {"--to",
+       [&](const std::string& v) -> std::string {
+         const auto s = ParseSeconds(v);
+         if (!s || *s > kMaxEscAtSeconds) return "--to needs a machine time in seconds such as 65, not '" + v + "'";
+         o.toSeconds = *s;
          return "";
        }},
       {"--card-trace",
@@ -217,6 +293,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
+  if (std::string error = CheckVideoOptions(o); !error.empty()) return {std::nullopt, error};
+  if (std::string error = CheckClipOptions(o); !error.empty()) return {std::nullopt, error};
 
   const std::string tail = o.CommandTail();
   if (tail.size() > platform::Pc::kMaxCommandTail) {
@@ -258,12 +336,31 @@ Options:
   --esc-at SECONDS       press Esc at this machine time (and keep it held)
   --wav FILE             offline: write the card's output as a 16-bit stereo
                          44,100 Hz WAV file
-  --video FILE           offline: encode the whole run with FFmpeg (H.264 and
-                         AAC in MP4, or the container FILE's extension names)
+  --video FILE           offline: encode the whole run with FFmpeg; FILE's
+                         extension picks the codecs: .mp4 and .mov H.264 and
+                         AAC (index first, for streaming), .mkv H.264 and AAC,
+                         .webm VP9 and Opus, .gif the palette pictures
+                         themselves (at most 50 a second, no sound). Y'CbCr
+                         is BT.709 (matrix, primaries and transfer), limited
+                         range, tagged so in the stream
+  --video-format NAME    the container where FILE cannot say it (a pipe):
+                         mp4, mov, mkv, webm or gif
   --video-size WxH       the video's size (default 1600x1200: 5x6 pixels for
-                         each pixel, 4:3); other sizes are scaled sharp
+                         each pixel, 4:3; at most 5760x4320); other sizes are
+                         scaled sharp
   --video-fps 70.086|60  the display's own rate (default) or 60, the pictures
                          resampled by their times
+  --video-chroma 420|444 colour at half resolution (default; every player) or
+                         full: H.264 High 4:4:4 or VP9 profile 1, which ffmpeg,
+                         mpv and VLC play, browsers and phones mostly not
+  --video-quality high|lossless
+                         lossless keeps every pixel exact, as R'G'B': H.264
+                         High 4:4:4 Predictive in .mp4 and .mov, FFV1 and
+                         FLAC in .mkv, VP9 in .webm; for archives and editing
+                         (ffmpeg, mpv and VLC play it)
+  --from SECONDS         --video, --wav and --frames start at this machine
+                         time (the machine still runs from the start)
+  --to SECONDS           ... and end at this one, where the run ends
   --card-trace FILE      offline: write every register write of the card's
                          interrupt handler as a line TICK VOICE REG VALUE
   --export-mod FILE      write the song as a four-channel module (M.K.) with

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/video_formats.h"
+
 namespace ironbars::host {
 
 enum class Scaling { kSharp, kNearest };
@@ -27,6 +29,14 @@ struct Options {
   int videoWidth = 1600;
   int videoHeight = 1200;
   bool videoNative = true;
+  // --video-chroma, --video-quality, --video-format: the video's encoding
+  // and container; empty when not given.
+  std::optional<VideoChroma> videoChroma;
+  std::optional<VideoQuality> videoQuality;
+  std::optional<std::string> videoFormat;
+  // --from, --to: the part of the run the recordings hold (machine time).
+  std::optional<double> fromSeconds;
+  std::optional<double> toSeconds;
   std::optional<std::string> cardTraceFile;
   std::optional<std::string> exportModFile;
   std::optional<std::string> songWavFile;
@@ -40,6 +50,8 @@ struct Options {
 
   // " word1 word2" as DOS stores a tail (empty when there are no words).
   std::string CommandTail() const;
+  // The video's container, by --video-format or the file's extension.
+  std::optional<VideoContainer> VideoContainerChosen() const;
 };
 
 struct ParseResult {
