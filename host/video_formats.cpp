@@ -84,7 +84,7 @@ VideoEncoding EncodingFor(VideoContainer container, VideoChroma chroma, VideoQua
     case VideoContainer::kWebm:
       return {"webm", "libvpx-vp9", lossless ? PictureLayout::kGbrp : ycbcr, "libopus", lossless};
     case VideoContainer::kGif:
-      return {"gif", "gif", PictureLayout::kIndexed, "", true};
+      return {"", "", PictureLayout::kIndexed, "", true};  // our own writer (host/gif_writer.h)
   }
   return {"matroska", "libx264", ycbcr, "aac", false};
 }

@@ -29,7 +29,7 @@ enum class PictureLayout {
 };
 
 struct VideoEncoding {
-  std::string_view muxer;         // FFmpeg's muxer
+  std::string_view muxer;         // FFmpeg's muxer (none for GIF, which is ours)
   std::string_view videoEncoder;  // FFmpeg's encoder
   PictureLayout layout;
   std::string_view audioEncoder;  // empty: no sound

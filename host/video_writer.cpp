@@ -12,10 +12,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
+#include "host/gif_writer.h"
 #include "host/video_colour.h"
 #include "host/video_scaler.h"
 
@@ -27,7 +27,7 @@ constexpr AVRational kSixtyFrameTime{1, 60};
 // GIF delays are whole centiseconds, and browsers stretch delays under two
 // of them: at most 50 pictures a second, on a grid of 2 cs.
 constexpr AVRational kGifFrameTime{1, 50};
-constexpr AVRational kGifTimeBase{1, 100};
+constexpr int64_t kGifCentisecondsPerFrame = 2;
 constexpr int kScreenWidth = static_cast<int>(platform::kScreenWidth);
 constexpr int kScreenHeight = static_cast<int>(platform::kScreenHeight);
 constexpr int kAvioBufferBytes = 1 << 16;
@@ -152,7 +152,6 @@ struct VideoWriter::State {
   ByteSink* sink = nullptr;
   ByteReadBack* readBack = nullptr;
   AVRational frameTime = kSixtyFrameTime;  // seconds per output frame
-  int64_t ptsPerFrame = 1;                 // in the video encoder's time base
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
@@ -171,6 +170,12 @@ struct VideoWriter::State {
   std::optional<PlaneScaler> fullScaler;    // planes of the full size
   std::optional<PlaneScaler> chromaScaler;  // 4:2:0 chroma, half size
   std::vector<int> nearestColumns, nearestRows;
+  // The GIF: our own writer, and the picture waiting for its delay, which
+  // the next change (or the end) tells.
+  std::optional<GifEncoder> gif;
+  std::vector<uint8_t> gifIndices;
+  PaletteColours gifColours;
+  int64_t gifStart = -1;  // the waiting picture's first frame on the 2 cs grid
   std::array<std::vector<uint8_t>, 3> sourcePlanes;  // 320x200 each
   std::array<std::vector<uint8_t>, 3> scaledPlanes;  // full size, for bgr0's interleaving
   platform::Dac paletteDac{};
@@ -180,8 +185,7 @@ struct VideoWriter::State {
   platform::Dac lastDac{};
   bool haveLast = false;
 
-  int64_t nextFrame = 0;      // the next output frame's number
-  int64_t lastSentFrame = -1;  // the GIF's last frame, which its final delay ends
+  int64_t nextFrame = 0;  // the next output frame's number
   uint64_t framesWritten = 0;
   uint64_t picturesConverted = 0;
   bool videoFailed = false;
@@ -259,13 +263,19 @@ struct VideoWriter::State {
       if (got < 0) return FailEncoder(codec, got);
       // Each frame lasts one frame time; the container needs that of the
       // last one, which nothing after it tells.
-      if (codec == video && packet->duration == 0) packet->duration = ptsPerFrame;
+      if (codec == video && packet->duration == 0) packet->duration = 1;
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
       if (const int w = av_interleaved_write_frame(format, packet); w < 0) return FailWrite(w);
     }
   }
 
+  void EmitGif() {
+    const auto delay = static_cast<uint32_t>((nextFrame - gifStart) * kGifCentisecondsPerFrame);
+    const std::vector<uint8_t> bytes = gif->Frame(gifIndices, gifColours.rgb, delay);
+    if (!sink->Write(bytes)) return FailWrite(AVERROR(EIO));
+    ++framesWritten;
+  }
   std::string OpenVideo(const AVCodec* codec);
   std::string OpenAudio(const AVCodec* codec);
   std::string PreparePictures();
@@ -280,11 +290,10 @@ std::string VideoWriter::State::OpenVideo(const AVCodec* codec) {
   video = avcodec_alloc_context3(codec);
   if (video == nullptr) return "out of memory for the video encoder";
   const PictureLayout layout = encoding.layout;
-  const bool gif = layout == PictureLayout::kIndexed;
   video->width = settings.width;
   video->height = settings.height;
   video->pix_fmt = PixelFormatOf(layout);
-  video->time_base = gif ? kGifTimeBase : frameTime;
+  video->time_base = frameTime;
   video->framerate = av_inv_q(frameTime);
   video->sample_aspect_ratio = {1, 1};
   TagColours(video, layout);
@@ -391,11 +400,6 @@ std::string VideoWriter::State::PreparePictures() {
   for (int p = 0; p < 4 && videoFrame->buf[p] != nullptr; ++p) {
     std::memset(videoFrame->buf[p]->data, 0, videoFrame->buf[p]->size);
   }
-  if (layout == PictureLayout::kIndexed) {
-    nearestColumns = NearestAxis(kScreenWidth, w);
-    nearestRows = NearestAxis(kScreenHeight, h);
-    return "";
-  }
   fullScaler.emplace(kScreenWidth, kScreenHeight, AxisFilter(kScreenWidth, w, w, Siting::kCentred),
                      AxisFilter(kScreenHeight, h, h, Siting::kCentred));
   if (layout == PictureLayout::kYCbCr420) {
@@ -433,16 +437,6 @@ void VideoWriter::State::Convert(const platform::Picture& picture) {
   ConvertPalette(picture.dac);
   const auto plane = [&](int p) { return PlaneView{videoFrame->data[p], videoFrame->linesize[p]}; };
   const PictureLayout layout = encoding.layout;
-  if (layout == PictureLayout::kIndexed) {
-    ScaleNearest(picture.pixels.data(), kScreenWidth, nearestColumns, nearestRows, plane(0));
-    // The palette as FFmpeg keeps it: 0xAARRGGBB in native order, opaque.
-    auto* palette = reinterpret_cast<uint32_t*>(videoFrame->data[1]);
-    for (size_t i = 0; i < 256; ++i) {
-      palette[i] = 0xFF000000u | static_cast<uint32_t>(channels[0][i]) << 16 |
-                   static_cast<uint32_t>(channels[1][i]) << 8 | channels[2][i];
-    }
-    return;
-  }
   for (size_t c = 0; c < 3; ++c) LookUp(picture.pixels, channels[c], sourcePlanes[c].data());
   switch (layout) {
     case PictureLayout::kYCbCr420:
@@ -480,9 +474,8 @@ void VideoWriter::State::Convert(const platform::Picture& picture) {
 }
 
 void VideoWriter::State::SendVideo() {
-  videoFrame->pts = nextFrame * ptsPerFrame;
+  videoFrame->pts = nextFrame;  // the time base is one frame
   if (const int r = avcodec_send_frame(video, videoFrame); r < 0) return FailEncoder(video, r);
-  lastSentFrame = nextFrame;
   ++framesWritten;
   Drain(video, videoStream);
 }
@@ -563,17 +556,28 @@ std::string VideoWriter::Open(ByteSink& sink, VideoContainer container, const Vi
   s.settings = settings;
   s.sink = &sink;
   s.encoding = EncodingFor(container, settings.chroma, settings.quality);
-  const bool gif = s.encoding.layout == PictureLayout::kIndexed;
+  if (container == VideoContainer::kGif) {
+    s.frameTime = kGifFrameTime;
+    s.nearestColumns = NearestAxis(kScreenWidth, settings.width);
+    s.nearestRows = NearestAxis(kScreenHeight, settings.height);
+    s.gifIndices.resize(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height));
+    s.gif.emplace(settings.width, settings.height);
+    if (!sink.Write(s.gif->Header())) {
+      s.FailWrite(AVERROR(EIO));
+      return s.error;
+    }
+    s.open = true;
+    return "";
+  }
   // FFmpeg's own messages are not ours to print: each failure is told in
   // one line of ours.
   av_log_set_level(AV_LOG_QUIET);
   const AVOutputFormat* muxer = av_guess_format(std::string(s.encoding.muxer).c_str(), nullptr, nullptr);
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(std::string(s.encoding.videoEncoder).c_str());
-  const AVCodec* audioCodec =
-      gif ? nullptr : avcodec_find_encoder_by_name(std::string(s.encoding.audioEncoder).c_str());
-  if (muxer == nullptr || videoCodec == nullptr || (!gif && audioCodec == nullptr)) {
+  const AVCodec* audioCodec = avcodec_find_encoder_by_name(std::string(s.encoding.audioEncoder).c_str());
+  if (muxer == nullptr || videoCodec == nullptr || audioCodec == nullptr) {
     return "FFmpeg here cannot write " + std::string(ContainerName(container)) + " with " +
-           std::string(s.encoding.videoEncoder) + (gif ? "" : " and " + std::string(s.encoding.audioEncoder)) +
+           std::string(s.encoding.videoEncoder) + " and " + std::string(s.encoding.audioEncoder) +
            ": install FFmpeg's libraries with their encoders";
   }
   if (avformat_alloc_output_context2(&s.format, muxer, nullptr, nullptr) < 0 || s.format == nullptr) {
@@ -598,16 +602,9 @@ std::string VideoWriter::Open(ByteSink& sink, VideoContainer container, const Vi
   s.format->io_close = State::CloseNested;
   s.readBack = sink.Seekable() ? readBack : nullptr;
 
-  if (gif) {
-    s.frameTime = kGifFrameTime;
-    s.ptsPerFrame = av_rescale_q(1, kGifFrameTime, kGifTimeBase);
-  } else {
-    s.frameTime = settings.native ? NativeFrameTime(settings.display) : kSixtyFrameTime;
-  }
+  s.frameTime = settings.native ? NativeFrameTime(settings.display) : kSixtyFrameTime;
   if (std::string e = s.OpenVideo(videoCodec); !e.empty()) return e;
-  if (!gif) {
-    if (std::string e = s.OpenAudio(audioCodec); !e.empty()) return e;
-  }
+  if (std::string e = s.OpenAudio(audioCodec); !e.empty()) return e;
   s.packet = av_packet_alloc();
   if (s.packet == nullptr) return "out of memory for the video encoder";
   if (std::string e = s.PreparePictures(); !e.empty()) return e;
@@ -616,12 +613,10 @@ std::string VideoWriter::Open(ByteSink& sink, VideoContainer container, const Vi
   if (s.videoStream == nullptr) return "out of memory for the video streams";
   s.videoStream->time_base = s.video->time_base;
   avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
-  if (!gif) {
-    s.audioStream = avformat_new_stream(s.format, nullptr);
-    if (s.audioStream == nullptr) return "out of memory for the video streams";
-    s.audioStream->time_base = s.audio->time_base;
-    avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
-  }
+  s.audioStream = avformat_new_stream(s.format, nullptr);
+  if (s.audioStream == nullptr) return "out of memory for the video streams";
+  s.audioStream->time_base = s.audio->time_base;
+  avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
 
   AVDictionary* options = nullptr;
   if (container == VideoContainer::kMp4 || container == VideoContainer::kMov) {
@@ -656,6 +651,24 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
   // Only a picture that changed is converted; an unchanged one repeats the
   // frame as it stands (the encoder then finds nothing new in it).
   const bool same = s.haveLast && picture.pixels == s.lastPixels && picture.dac == s.lastDac;
+  if (s.gif) {
+    // A GIF frame lasts until the next change: an unchanged picture only
+    // lengthens it.
+    if (!same) {
+      if (s.gifStart >= 0) s.EmitGif();
+      ScaleNearest(picture.pixels.data(), kScreenWidth, s.nearestColumns, s.nearestRows,
+                   {s.gifIndices.data(), s.settings.width});
+      s.gifColours = ConvertPalette(picture.dac, false);
+      s.gifStart = s.nextFrame;
+      s.lastPixels = picture.pixels;
+      s.lastDac = picture.dac;
+      s.haveLast = true;
+      ++s.picturesConverted;
+    }
+    s.nextFrame = endFrame;
+    if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
+    return;
+  }
   if (!same) {
     s.Convert(picture);
     s.lastPixels = picture.pixels;
@@ -663,16 +676,9 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
     s.haveLast = true;
     ++s.picturesConverted;
   }
-  if (s.encoding.layout == PictureLayout::kIndexed) {
-    // A GIF frame lasts until the next one: an unchanged picture only
-    // lengthens it.
-    if (!same && s.error.empty()) s.SendVideo();
-    s.nextFrame = endFrame;
-  } else {
-    while (s.error.empty() && s.nextFrame < endFrame) {
-      s.SendVideo();
-      ++s.nextFrame;
-    }
+  while (s.error.empty() && s.nextFrame < endFrame) {
+    s.SendVideo();
+    ++s.nextFrame;
   }
   if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
 }
@@ -689,6 +695,11 @@ std::string VideoWriter::Finish() {
   State& s = *s_;
   if (!s.open) return s.error;
   s.open = false;
+  if (s.gif) {
+    if (s.error.empty() && s.gifStart >= 0) s.EmitGif();
+    if (s.error.empty() && !s.sink->Write(std::span(&GifEncoder::kTrailer, 1))) s.FailWrite(AVERROR(EIO));
+    return s.error;
+  }
   if (s.error.empty() && s.audio != nullptr) {
     s.QueueAudio({});  // what the resampler still holds
     s.SendAudio(true);
@@ -703,11 +714,6 @@ std::string VideoWriter::Finish() {
     s.Drain(s.audio, s.audioStream);
   }
   if (!s.error.empty()) return s.error;
-  if (s.encoding.layout == PictureLayout::kIndexed && s.lastSentFrame >= 0) {
-    // The last picture's delay: to the end of the run.
-    const int64_t delay = (s.nextFrame - s.lastSentFrame) * s.ptsPerFrame;
-    av_opt_set_int(s.format->priv_data, "final_delay", std::clamp<int64_t>(delay, 0, 65535), 0);
-  }
   if (const int r = av_write_trailer(s.format); r < 0) s.FailWrite(r);
   avio_flush(s.io);
   if (s.io->error < 0) s.FailWrite(s.io->error);
