@@ -20,8 +20,8 @@ namespace ironbars::host {
 class ClipWindow final : public platform::DisplaySink, public platform::AudioSink {
  public:
   // `pictures` and `sound` may be null (nothing records them).
-  ClipWindow(std::optional<double> fromSeconds, std::optional<double> toSeconds,
-             const platform::DisplayTiming& display, platform::DisplaySink* pictures, platform::AudioSink* sound);
+  ClipWindow(std::optional<double> fromSeconds, std::optional<double> toSeconds, const platform::DisplayTiming& display,
+             platform::DisplaySink* pictures, platform::AudioSink* sound);
 
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   void ScanOut(const platform::Picture& picture) override;

@@ -24,8 +24,7 @@ class GifEncoder {
   std::vector<uint8_t> Header() const;
   // One frame of width x height indices in `palette`'s colours, shown for
   // `delayCs` centiseconds (more than GIF's 655.35 s go in further frames).
-  std::vector<uint8_t> Frame(std::span<const uint8_t> indices, const std::array<Rgb8, 256>& palette,
-                             uint32_t delayCs);
+  std::vector<uint8_t> Frame(std::span<const uint8_t> indices, const std::array<Rgb8, 256>& palette, uint32_t delayCs);
   static constexpr uint8_t kTrailer = 0x3B;
 
  private:

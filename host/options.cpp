@@ -46,8 +46,8 @@ std::string CheckVideoOptions(const Options& o) {
   }
   const auto container = o.VideoContainerChosen();
   if (!container) {
-    return "--video cannot tell the container of '" + *o.videoFile + "': end the name in " +
-           SupportedContainers(".") + ", or name the container with --video-format";
+    return "--video cannot tell the container of '" + *o.videoFile + "': end the name in " + SupportedContainers(".") +
+           ", or name the container with --video-format";
   }
   if (*container == VideoContainer::kGif && (o.videoChroma || o.videoQuality)) {
     return "a GIF holds the palette pictures exactly: --video-chroma and --video-quality do not apply to it";

@@ -34,7 +34,8 @@ YCbCr8 RoundedBt709Limited(Rgb8 colour) {
   const double y = kKr * r + kKg * g + kKb * b;
   const double pb = (b - y) / (2.0 * (1.0 - kKb));
   const double pr = (r - y) / (2.0 * (1.0 - kKr));
-  return {ClampToByte(std::lround(kLumaOffset + kLumaSpan * y)), ClampToByte(std::lround(kChromaMid + kChromaSpan * pb)),
+  return {ClampToByte(std::lround(kLumaOffset + kLumaSpan * y)),
+          ClampToByte(std::lround(kChromaMid + kChromaSpan * pb)),
           ClampToByte(std::lround(kChromaMid + kChromaSpan * pr))};
 }
 

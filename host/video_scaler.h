@@ -39,8 +39,7 @@ class AxisFilter {
 
   int outputSize() const { return static_cast<int>(begin_.size()) - 1; }
   std::span<const Tap> TapsOf(int output) const {
-    return {taps_.data() + begin_[static_cast<size_t>(output)],
-            taps_.data() + begin_[static_cast<size_t>(output) + 1]};
+    return {taps_.data() + begin_[static_cast<size_t>(output)], taps_.data() + begin_[static_cast<size_t>(output) + 1]};
   }
 
  private:

@@ -69,9 +69,7 @@ AVPixelFormat PixelFormatOf(PictureLayout layout) {
   return AV_PIX_FMT_NONE;
 }
 
-bool IsYCbCr(PictureLayout layout) {
-  return layout == PictureLayout::kYCbCr420 || layout == PictureLayout::kYCbCr444;
-}
+bool IsYCbCr(PictureLayout layout) { return layout == PictureLayout::kYCbCr420 || layout == PictureLayout::kYCbCr444; }
 
 // Encoder threads and look-ahead: every frame the encoder holds costs a
 // frame's memory (at 5760x4320 some 130 MB in x264: the picture with its
@@ -175,7 +173,7 @@ struct VideoWriter::State {
   std::optional<GifEncoder> gif;
   std::vector<uint8_t> gifIndices;
   PaletteColours gifColours;
-  int64_t gifStart = -1;  // the waiting picture's first frame on the 2 cs grid
+  int64_t gifStart = -1;                             // the waiting picture's first frame on the 2 cs grid
   std::array<std::vector<uint8_t>, 3> sourcePlanes;  // 320x200 each
   std::array<std::vector<uint8_t>, 3> scaledPlanes;  // full size, for bgr0's interleaving
   platform::Dac paletteDac{};
@@ -235,15 +233,15 @@ struct VideoWriter::State {
   // read back what it wrote; nothing else is ever opened.
   static int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** /*options*/) {
     auto* state = static_cast<State*>(s->opaque);
-    if (state == nullptr || state->readBack == nullptr || (flags & AVIO_FLAG_WRITE) != 0 ||
-        state->format == nullptr || std::strcmp(url, state->format->url) != 0) {
+    if (state == nullptr || state->readBack == nullptr || (flags & AVIO_FLAG_WRITE) != 0 || state->format == nullptr ||
+        std::strcmp(url, state->format->url) != 0) {
       return AVERROR(EPERM);
     }
     auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
     auto* cursor = new ReadBackCursor{state->readBack, 0};
-    *pb = buffer == nullptr ? nullptr
-                            : avio_alloc_context(buffer, kAvioBufferBytes, 0, cursor, ReadBackPacket, nullptr,
-                                                 SeekReadBack);
+    *pb = buffer == nullptr
+              ? nullptr
+              : avio_alloc_context(buffer, kAvioBufferBytes, 0, cursor, ReadBackPacket, nullptr, SeekReadBack);
     if (*pb == nullptr) {
       av_free(buffer);
       delete cursor;

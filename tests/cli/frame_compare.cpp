@@ -48,8 +48,7 @@ int Flat(const IndexedImage& png, const std::vector<uint8_t>& rgb, int width, in
             values.push_back(rgb[static_cast<size_t>(3 * (y * width + x) + c)]);
           }
         }
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                         values.end());
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
         const int error = std::abs(values[values.size() / 2] - png.palette[static_cast<size_t>(3 * index + c)]);
         worst = std::max(worst, error);
       }

@@ -8,8 +8,8 @@
 namespace ironbars::host {
 namespace {
 
-std::vector<uint8_t> Scale(const std::vector<uint8_t>& source, int sourceWidth, int sourceHeight, int width,
-                           int height, Siting siting = Siting::kCentred, int pictureWidth = 0) {
+std::vector<uint8_t> Scale(const std::vector<uint8_t>& source, int sourceWidth, int sourceHeight, int width, int height,
+                           Siting siting = Siting::kCentred, int pictureWidth = 0) {
   PlaneScaler scaler(sourceWidth, sourceHeight,
                      AxisFilter(sourceWidth, pictureWidth == 0 ? width : pictureWidth, width, siting),
                      AxisFilter(sourceHeight, height, height, Siting::kCentred));
@@ -74,8 +74,12 @@ TEST(VideoScaler, LeftSitedChromaWeighsEachPairAroundItsFirstSample) {
 }
 
 TEST(VideoScaler, EveryOutputSampleWeighsOneWholeAtAnySize) {
-  for (const auto& [source, picture, output] : {std::tuple{320, 1600, 800}, {320, 2880, 1440}, {200, 2160, 1080},
-                                               {320, 16, 16}, {200, 4320, 2160}, {320, 5760, 5760}}) {
+  for (const auto& [source, picture, output] : {std::tuple{320, 1600, 800},
+                                                {320, 2880, 1440},
+                                                {200, 2160, 1080},
+                                                {320, 16, 16},
+                                                {200, 4320, 2160},
+                                                {320, 5760, 5760}}) {
     for (const Siting siting : {Siting::kCentred, Siting::kLeft}) {
       const AxisFilter axis(source, picture, output, siting);
       for (int i = 0; i < output; ++i) {

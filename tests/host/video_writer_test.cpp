@@ -34,8 +34,9 @@ class MemorySink final : public ByteSink, public ByteReadBack {
   bool Seekable() const override { return seekable_; }
   int64_t Seek(int64_t offset, int whence) override {
     if (!seekable_) return -1;
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(position_)
-                                                                     : static_cast<int64_t>(bytes_.size());
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(position_)
+                                              : static_cast<int64_t>(bytes_.size());
     position_ = static_cast<size_t>(base + offset);
     return static_cast<int64_t>(position_);
   }
@@ -61,8 +62,8 @@ std::vector<std::string> TopLevelBoxes(const std::vector<uint8_t>& bytes) {
   std::vector<std::string> boxes;
   size_t at = 0;
   while (at + 8 <= bytes.size()) {
-    uint64_t size = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 |
-                    bytes[at + 3];
+    uint64_t size =
+        uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
     boxes.emplace_back(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
     if (size == 1) {
       size = 0;
@@ -105,7 +106,7 @@ struct Reader {
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto* r = static_cast<Reader*>(opaque);
     if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return static_cast<int64_t>(r->bytes->size());
-    const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? static_cast<int64_t>(r->at)
+    const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR   ? static_cast<int64_t>(r->at)
                          : (whence & ~AVSEEK_FORCE) == SEEK_END ? static_cast<int64_t>(r->bytes->size())
                                                                 : 0;
     r->at = static_cast<size_t>(base + offset);
@@ -384,6 +385,13 @@ TEST(VideoWriter, AGifHoldsThePalettePicturesExactlyWithDelaysThatAddUpToTheRun)
     std::array<std::array<uint8_t, 3>, 4> colours = kColours;
     colours[0][0] = static_cast<uint8_t>(i / 10 * 9);
     pictures.push_back(Quadrants(i, colours));
+  }
+  // The last tenth is noise (the same each time), which fills the LZW
+  // table again and again.
+  for (uint64_t i = 60; i < 70; ++i) {
+    uint32_t noise = 1;
+    for (uint8_t& pixel : pictures[i].pixels)
+      pixel = static_cast<uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
   }
   const Encoded e = Encode(VideoContainer::kGif, Sized(640, 400), pictures);
   ASSERT_FALSE(e.bytes.empty());
