@@ -95,7 +95,9 @@ int RunOffline(const Options& options) {
   // --from and --to: the recorders hear only their window of the run.
   ClipWindow clip(options.fromSeconds, options.toSeconds, config.display, pictures.Empty() ? nullptr : &pictures,
                   sound.Empty() ? nullptr : &sound);
-  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &clip, &console);
+  // With --to the window watches the pictures even when nothing records
+  // them: it ends the run once they are past.
+  platform::Pc pc(clock, config, pictures.Empty() && !options.toSeconds ? nullptr : &clip, &console);
   clip.SetMachine(&pc);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
