@@ -12,13 +12,16 @@ set -e
 ironbars=$1 dir=$2
 if grep -q __asan_init "$ironbars"; then echo "built with the sanitizers"; exit 77; fi
 rm -rf "$dir" && mkdir -p "$dir"
-ran=0
-if command -v valgrind >/dev/null 2>&1; then
+# Debian 12's valgrind cannot read the DWARF 5 that clang writes.
+if readelf -p .comment "$ironbars" 2>/dev/null | grep -q clang; then
+  echo "built with clang, whose debug information valgrind cannot read: memcheck skipped"
+elif command -v valgrind >/dev/null 2>&1; then
   valgrind -q --error-exitcode=99 "$ironbars" --video "$dir/v.mp4" --esc-at 0.1 >/dev/null 2>"$dir/valgrind" || {
     cat "$dir/valgrind"; exit 1
   }
   echo "valgrind: clean"
-  ran=1
+else
+  echo "valgrind is not installed: memcheck skipped"
 fi
 failures=0
 for limit in 500000 600000 700000 800000 1000000; do
@@ -43,5 +46,4 @@ for limit in 500000 600000 700000 800000 1000000; do
   echo "ulimit -v $limit: exit status $status"
 done
 [ "$failures" -gt 0 ] || { echo "no limit made the encoder fail"; exit 1; }
-[ "$ran" -eq 1 ] || echo "valgrind is not installed: memcheck skipped"
 rm -rf "$dir"
