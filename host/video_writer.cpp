@@ -186,8 +186,6 @@ struct VideoWriter::State {
   int64_t nextFrame = 0;  // the next output frame's number
   uint64_t framesWritten = 0;
   uint64_t picturesConverted = 0;
-  bool videoFailed = false;
-  bool audioFailed = false;
   bool open = false;
   std::string error;
 
@@ -212,7 +210,6 @@ struct VideoWriter::State {
     Fail(!sink->error().empty() ? sink->error() : "cannot write " + settings.name + ": " + AvError(code));
   }
   void FailEncoder(AVCodecContext* codec, int code) {
-    (codec == video ? videoFailed : audioFailed) = true;
     Fail("cannot encode " + settings.name + ": the " + std::string(codec->codec->name) +
          " encoder failed: " + AvError(code));
   }
