@@ -81,14 +81,13 @@ bool IsYCbCr(PictureLayout layout) { return layout == PictureLayout::kYCbCr420 |
 struct EncoderPipeline {
   int threads;
   bool lookaheadThread;
-  int queuedFrames;  // libvpx's lag-in-frames
 };
 
 EncoderPipeline PipelineFor(int width, int height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
-  if (pixels <= 1600 * 1200) return {12, true, 16};
-  if (pixels <= 2880 * 2160) return {10, false, 8};
-  return {5, false, 4};
+  if (pixels <= 1600 * 1200) return {12, true};
+  if (pixels <= 2880 * 2160) return {10, false};
+  return {5, false};
 }
 
 // Tags the stream: BT.709 primaries and transfer; Y'CbCr in the BT.709
@@ -320,11 +319,13 @@ std::string VideoWriter::State::OpenVideo(const AVCodec* codec) {
     video->gop_size = keyFrames;
     video->thread_count = pipeline.threads;
     video->bit_rate = 0;  // constant quality
-    av_dict_set(&options, "deadline", "good", 0);
-    av_dict_set(&options, "cpu-used", "5", 0);
+    // libvpx's real-time mode at speed 6: some ten times faster than its
+    // "good" mode at speed 5 for a fifth more bits, near real time at
+    // 1600x1200; no frames held back for look-ahead.
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
     av_dict_set(&options, "tile-columns", "2", 0);
-    av_dict_set_int(&options, "lag-in-frames", pipeline.queuedFrames, 0);
     if (encoding.lossless) {
       av_dict_set(&options, "lossless", "1", 0);
     } else {
