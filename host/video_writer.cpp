@@ -321,9 +321,10 @@ std::string VideoWriter::State::OpenVideo(const AVCodec* codec) {
     video->bit_rate = 0;  // constant quality
     // libvpx's real-time mode at speed 6: some ten times faster than its
     // "good" mode at speed 5 for a fifth more bits, near real time at
-    // 1600x1200; no frames held back for look-ahead.
-    av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "6", 0);
+    // 1600x1200. Lossless stays in the "good" mode: libvpx 1.12 writes past
+    // a buffer when it flushes a lossless real-time stream.
+    av_dict_set(&options, "deadline", encoding.lossless ? "good" : "realtime", 0);
+    av_dict_set(&options, "cpu-used", encoding.lossless ? "5" : "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
     av_dict_set(&options, "tile-columns", "2", 0);
     if (encoding.lossless) {

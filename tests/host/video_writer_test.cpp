@@ -330,25 +330,28 @@ TEST(VideoWriter, FullChromaKeepsColourEdgesThatHalfChromaBlurs) {
   platform::Picture picture = Quadrants(0, {{{63, 0, 0}, {0, 24, 63}, {0, 0, 0}, {0, 0, 0}}});
   for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(1 + i % 2);
   const PaletteColours palette = ConvertPalette(picture.dac, false);
-  int worst[2] = {};
-  for (const VideoChroma chroma : {VideoChroma::k420, VideoChroma::k444}) {
-    VideoSettings settings = Sized(1600, 1200);
-    settings.chroma = chroma;
-    const Decoded d = Decode(Encode(VideoContainer::kMp4, settings, {picture}).bytes);
-    ASSERT_EQ(d.frames.size(), 1u);
-    EXPECT_EQ(d.format, chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P);
-    std::vector<int> errors;
-    for (int y = 0; y < 1200; y += 7) {
-      for (int x = 0; x < 1600; ++x) {
-        const Rgb8 want = palette.rgb[picture.pixels[static_cast<size_t>((y / 6) * 320 + x / 5)]];
-        errors.push_back(LargestError(d.frames[0][static_cast<size_t>(y * 1600 + x)], want));
+  for (const VideoContainer container : {VideoContainer::kMp4, VideoContainer::kWebm}) {
+    SCOPED_TRACE(std::string(ContainerName(container)));
+    int worst[2] = {};
+    for (const VideoChroma chroma : {VideoChroma::k420, VideoChroma::k444}) {
+      VideoSettings settings = Sized(1600, 1200);
+      settings.chroma = chroma;
+      const Decoded d = Decode(Encode(container, settings, {picture}).bytes);
+      ASSERT_EQ(d.frames.size(), 1u);
+      EXPECT_EQ(d.format, chroma == VideoChroma::k444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P);
+      std::vector<int> errors;
+      for (int y = 0; y < 1200; y += 7) {
+        for (int x = 0; x < 1600; ++x) {
+          const Rgb8 want = palette.rgb[picture.pixels[static_cast<size_t>((y / 6) * 320 + x / 5)]];
+          errors.push_back(LargestError(d.frames[0][static_cast<size_t>(y * 1600 + x)], want));
+        }
       }
+      std::sort(errors.begin(), errors.end());
+      worst[chroma == VideoChroma::k444] = errors[errors.size() * 99 / 100];  // all but the noisiest 1%
     }
-    std::sort(errors.begin(), errors.end());
-    worst[chroma == VideoChroma::k444] = errors[errors.size() * 99 / 100];  // all but the noisiest 1%
+    EXPECT_GT(worst[0], 30) << "4:2:0 cannot hold these edges";
+    EXPECT_LE(worst[1], 8) << "4:4:4 holds them within the codec's noise";
   }
-  EXPECT_GT(worst[0], 30) << "4:2:0 cannot hold these edges";
-  EXPECT_LE(worst[1], 8) << "4:4:4 holds them within the codec's noise";
 }
 
 TEST(VideoWriter, AnUnchangedPictureIsNotConvertedAgainAndItsFrameRepeats) {
