@@ -4,10 +4,7 @@
 #include <optional>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
+#include "host/clip_window.h"
 #include "host/console.h"
 #include "host/frame_writer.h"
 #include "host/output_set.h"
@@ -76,43 +73,19 @@ class CardTraceWriter {
   std::string error_;
 };
 
-// Containers whose muxer goes back to finish the file (MP4's index): they
-// need a file, not a stream.
-bool NeedsSeeking(std::string_view container) {
-  for (std::string_view name : {"mp4", "mov", "ipod", "3gp", "3g2", "psp", "f4v"}) {
-    if (container == name) return true;
-  }
-  return false;
-}
-
 // The video's container: --video-format, else the one the name's extension
-// names, else for a stream Matroska, which streams.
-OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& target, std::string& container) {
+// names; a name without an extension is Matroska on a stream (it streams)
+// and must say its container as a file. MP4 and MOV on a stream are written
+// fragmented, since their muxer cannot go back for the index.
+OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& target, VideoContainer& container) {
   const bool stream = target.kind == OutputTarget::Kind::kStream;
-  const AVOutputFormat* byName =
-      *options.videoFile == "-" ? nullptr : av_guess_format(nullptr, options.videoFile->c_str(), nullptr);
-  if (options.videoFormat) {
-    const AVOutputFormat* named = av_guess_format(options.videoFormat->c_str(), nullptr, nullptr);
-    if (named == nullptr)
-      return {kExitUsage, "--video-format: FFmpeg knows no container '" + *options.videoFormat + "'"};
-    container = named->name;
-  } else if (byName != nullptr) {
-    container = byName->name;
+  if (const auto chosen = options.VideoContainerChosen()) {
+    container = *chosen;
   } else if (stream) {
-    container = "matroska";
+    container = VideoContainer::kMatroska;
   } else {
-    return {kExitOutputFailed, "cannot tell a video container from the name " + *options.videoFile +
-                                   " (use .mp4, .mkv, ... or --video-format)"};
-  }
-  if (stream && NeedsSeeking(container)) {
-    return {kExitUsage, "--video: " + container + " needs a file it can go back in, and " + target.name +
-                            " is a stream; use --video-format matroska"};
-  }
-  // Until VideoWriter::Open takes the sink and a container name: it opens
-  // the file itself, by its name.
-  if (stream) return {kExitUsage, "--video " + target.name + ": the video is written into files only, for now"};
-  if (byName == nullptr || container != byName->name) {
-    return {kExitUsage, "--video-format " + container + ": for now the file's name must end in its extension"};
+    return {kExitUsage, "--video cannot tell the container of '" + *options.videoFile + "': end the name in " +
+                            SupportedContainers(".") + ", or name the container with --video-format"};
   }
   return {};
 }
@@ -143,15 +116,11 @@ int RunOffline(const Options& options) {
                              .lock = true,
                              .owns = &FrameWriter::FramePattern()});
   }
-  if (options.videoFile) {
-    // The video's sink, part 1 of 2: its request. Opened by VideoWriter
-    // itself until VideoWriter::Open takes a ByteSink.
-    videoOut = outputs.Add({.option = "--video", .name = *options.videoFile, .openedByWriter = true});
-  }
+  if (options.videoFile) videoOut = outputs.Add({.option = "--video", .name = *options.videoFile});
   if (options.wavFile) wavOut = outputs.Add({.option = "--wav", .name = *options.wavFile});
   if (options.cardTraceFile) traceOut = outputs.Add({.option = "--card-trace", .name = *options.cardTraceFile});
   if (const OutputRefusal refusal = outputs.Check()) return Refused(refusal);
-  std::string container;
+  VideoContainer container = VideoContainer::kMatroska;
   if (videoOut) {
     if (const OutputRefusal refusal = ChooseVideoContainer(options, outputs.target(*videoOut), container)) {
       return Refused(refusal);
@@ -164,14 +133,24 @@ int RunOffline(const Options& options) {
   };
 
   const platform::PcConfig config = MachineConfig(options);
-  // ---- The video's sink, part 2 of 2 (joined with the ByteSink writer) ----
-  // Becomes: video.Open(outputs.sink(*videoOut), container, settings), with
-  // the request above no longer openedByWriter and ChooseVideoContainer
-  // without its "for now" refusals.
+  // --video before anything runs: a missing encoder is told at once.
   VideoWriter video;
   if (videoOut) {
-    VideoSettings settings{options.videoWidth, options.videoHeight, options.videoNative, config.display};
-    if (const std::string error = video.Open(*options.videoFile, settings); !error.empty()) return openFailed(error);
+    VideoSettings settings{options.videoWidth,
+                           options.videoHeight,
+                           options.videoNative,
+                           config.display,
+                           options.videoChroma.value_or(VideoChroma::k420),
+                           options.videoQuality.value_or(VideoQuality::kHigh),
+                           *options.videoFile};
+    OutputSink& sink = outputs.sink(*videoOut);
+    // A file of ours being written can be read back (MP4's faststart); a
+    // stream, or a file standard output was redirected to, not.
+    const bool readable = outputs.target(*videoOut).kind != OutputTarget::Kind::kStream;
+    if (const std::string error = video.Open(sink, container, settings, readable ? &sink : nullptr);
+        !error.empty()) {
+      return openFailed(error);
+    }
   }
   // ---- end of the video's sink ----
   WavWriter wav;
@@ -200,12 +179,18 @@ int RunOffline(const Options& options) {
   AudioFanOut sound;
   if (wavOut) sound.Add(&wav);
   if (videoOut) sound.Add(&video);
-  platform::Pc pc(clock, config, pictures.Empty() ? nullptr : &pictures, &console);
+  // --from and --to: the recorders hear only their window of the run.
+  ClipWindow clip(options.fromSeconds, options.toSeconds, config.display, pictures.Empty() ? nullptr : &pictures,
+                  sound.Empty() ? nullptr : &sound);
+  // With --to the window watches the pictures even when nothing records
+  // them: it ends the run once they are past.
+  platform::Pc pc(clock, config, pictures.Empty() && !options.toSeconds ? nullptr : &clip, &console);
+  clip.SetMachine(&pc);
   video.SetMachine(&pc);
   frames.SetMachine(&pc);
   platform::SoundCard card;
   AttachCard(options, pc, card);
-  if (!sound.Empty()) card.SetAudioSink(&sound);
+  if (!sound.Empty()) card.SetAudioSink(&clip);
   wav.SetMachine(&pc);
   ScheduleEscape(options, pc);
   program::Intro intro(pc);
@@ -247,10 +232,9 @@ int RunOffline(const Options& options) {
     if (!options.quiet) std::cerr << "ironbars: " << text << "\n";
   };
   if (videoOut) {
-    if (const std::string error = video.Finish(); !error.empty()) {
-      outcome.Fail(error);
-    } else {
-      say(std::to_string(video.frames()) + " video frames in " + *options.videoFile);
+    if (outcome.Complete(outputs.sink(*videoOut), video.Finish())) {
+      say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
+          " distinct pictures) in " + *options.videoFile);
     }
   }
   if (wavOut) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/options.h"
+#include "host/video_formats.h"
 #include "host/video_size.h"
 #include "platform/pc.h"
 
@@ -106,7 +107,7 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-constexpr std::array<OptionSpec, 24> kOptions{{
+constexpr std::array<OptionSpec, 28> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
@@ -136,8 +137,8 @@ constexpr std::array<OptionSpec, 24> kOptions{{
      "offline: write the card's output as a 16-bit stereo 44,100 Hz WAV file",
      "The sound of the whole run, in step with machine time.", StoreName<&Options::wavFile, true>},
     {"--video", "", "FILE", ValueKind::kFile, "",
-     "offline: encode the whole run with FFmpeg (H.264 and AAC in MP4, or the container FILE's extension names, "
-     "such as `.mkv`)",
+     "offline: encode the whole run with FFmpeg; FILE's extension names the container: `.mp4`, `.mov` and `.mkv` "
+     "(H.264 and AAC), `.webm` (VP9 and Opus), `.gif` (the palette pictures exactly, no sound)",
      "A run ended by Ctrl+C still leaves a playable file.", StoreName<&Options::videoFile, true>},
     {"--video-size", "", "WxH", ValueKind::kWord, "",
      "the video's size, even numbers from 16 up to 5760x4320 (default `1600x1200`: 5x6 pixels for each pixel, "
@@ -155,12 +156,56 @@ constexpr std::array<OptionSpec, 24> kOptions{{
     {"--video-fps", "", "native|60", ValueKind::kWord, "native 70.086 60",
      "`native` (or `70.086`), the display's own rate (default), or `60`, the pictures resampled by their times", "",
      Choose<&Options::videoNative, true, true, false>},
-    {"--video-format", "", "NAME", ValueKind::kWord, "",
-     "the video's container by FFmpeg's name, such as `matroska` (the default for standard output) or `mp4`",
-     "For a FILE whose name does not say it, such as `-` or a pipe.",
+    {"--video-format", "", "NAME", ValueKind::kWord, "mp4 mov mkv matroska webm gif",
+     "the video's container where FILE's name does not say it (`-`, a pipe): `mp4`, `mov`, `mkv`, `webm` or `gif`",
+     "Standard output and other streams default to Matroska, which streams; MP4 and MOV on a stream are written "
+     "fragmented.",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       if (v.empty()) return "--video-format needs a container name such as matroska";
+       if (!ContainerNamed(v)) return "--video-format is one of " + SupportedContainers() + ", not '" + v + "'";
        o.videoFormat = v;
+       return "";
+     }},
+    {"--video-chroma", "", "420|444", ValueKind::kWord, "420 444",
+     "the video's colour detail: `420` (default, every player) or `444`, full colour for each pixel (H.264 High "
+     "4:4:4: FFmpeg, mpv and VLC play it; browsers mostly not)",
+     "",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       if (v == "420") {
+         o.videoChroma = VideoChroma::k420;
+       } else if (v == "444") {
+         o.videoChroma = VideoChroma::k444;
+       } else {
+         return "--video-chroma is 420 or 444, not '" + v + "'";
+       }
+       return "";
+     }},
+    {"--video-quality", "", "high|lossless", ValueKind::kWord, "high lossless",
+     "`high` (default) or `lossless` for archives, every pixel exact (H.264 lossless in MP4 and MOV, FFV1 and FLAC "
+     "in Matroska: FFmpeg, mpv and VLC play them)",
+     "",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       if (v == "high") {
+         o.videoQuality = VideoQuality::kHigh;
+       } else if (v == "lossless") {
+         o.videoQuality = VideoQuality::kLossless;
+       } else {
+         return "--video-quality is 'high' or 'lossless', not '" + v + "'";
+       }
+       return "";
+     }},
+    {"--from", "", "SECONDS", ValueKind::kWord, "",
+     "record from this machine time on (`--video`, `--wav`, `--frames`); the machine still runs from the start", "",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       const auto s = ParseSeconds(v);
+       if (!s || *s > kMaxEscAtSeconds) return "--from needs a machine time in seconds such as 60, not '" + v + "'";
+       o.fromSeconds = *s;
+       return "";
+     }},
+    {"--to", "", "SECONDS", ValueKind::kWord, "", "record up to this machine time, and end the run there", "",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       const auto s = ParseSeconds(v);
+       if (!s || *s > kMaxEscAtSeconds) return "--to needs a machine time in seconds such as 65, not '" + v + "'";
+       o.toSeconds = *s;
        return "";
      }},
     {"--card-trace", "", "FILE", ValueKind::kFile, "",

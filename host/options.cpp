@@ -1,10 +1,12 @@
 #include "host/options.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <vector>
 
 #include "host/option_table.h"
+#include "host/video_formats.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -105,7 +107,50 @@ std::string UnknownOption(const std::string& word) {
   return error + ")";
 }
 
+// The video's options against each other, before any work: the container
+// must be one we write, and the encoding options must fit it. A name with
+// no extension at all (/dev/stdout, a FIFO) is told apart when the output
+// is opened: a stream gets Matroska, a file must say its container.
+std::string CheckVideoOptions(const Options& o) {
+  if (!o.videoFile) {
+    if (o.videoChroma) return "--video-chroma goes with --video";
+    if (o.videoQuality) return "--video-quality goes with --video";
+    if (o.videoFormat) return "--video-format goes with --video";
+    return "";
+  }
+  const auto container = o.VideoContainerChosen();
+  if (!container && HasExtension(*o.videoFile)) {
+    return "--video cannot tell the container of '" + *o.videoFile + "': end the name in " + SupportedContainers(".") +
+           ", or name the container with --video-format";
+  }
+  if (container == VideoContainer::kGif && (o.videoChroma || o.videoQuality)) {
+    return "a GIF holds the palette pictures exactly: --video-chroma and --video-quality do not apply to it";
+  }
+  if (o.videoQuality == VideoQuality::kLossless && o.videoChroma == VideoChroma::k420) {
+    return "--video-quality lossless keeps every pixel in full colour: it cannot go with --video-chroma 420";
+  }
+  return "";
+}
+
+std::string CheckClipOptions(const Options& o) {
+  if (!o.fromSeconds && !o.toSeconds) return "";
+  if (!o.videoFile && !o.wavFile && !o.framesDir) return "--from and --to go with --video, --wav or --frames";
+  if (o.toSeconds && *o.toSeconds <= o.fromSeconds.value_or(0.0)) return "--to must come after --from";
+  return "";
+}
+
 }  // namespace
+
+bool HasExtension(const std::string& file) {
+  const std::string base = std::filesystem::path(file).filename().string();
+  const size_t dot = base.rfind('.');
+  return dot != std::string::npos && dot != 0;
+}
+
+std::optional<VideoContainer> Options::VideoContainerChosen() const {
+  if (videoFormat) return ContainerNamed(*videoFormat);
+  return videoFile ? ContainerOfFile(*videoFile) : std::nullopt;
+}
 
 std::string Options::CommandTail() const {
   std::string tail;
@@ -144,7 +189,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
-  if (o.videoFormat && !o.videoFile) return {std::nullopt, "--video-format goes with --video"};
+  if (std::string error = CheckVideoOptions(o); !error.empty()) return {std::nullopt, OneLine(error)};
+  if (std::string error = CheckClipOptions(o); !error.empty()) return {std::nullopt, error};
 
   const std::string tail = o.CommandTail();
   if (tail.size() > platform::Pc::kMaxCommandTail) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/video_formats.h"
+
 namespace ironbars::host {
 
 enum class Scaling { kSharp, kNearest };
@@ -29,6 +31,14 @@ struct Options {
   int videoWidth = 1600;
   int videoHeight = 1200;
   bool videoNative = true;
+  // --video-chroma, --video-quality, --video-format: the video's encoding
+  // and container; empty when not given.
+  std::optional<VideoChroma> videoChroma;
+  std::optional<VideoQuality> videoQuality;
+  std::optional<std::string> videoFormat;
+  // --from, --to: the part of the run the recordings hold (machine time).
+  std::optional<double> fromSeconds;
+  std::optional<double> toSeconds;
   std::optional<std::string> cardTraceFile;
   std::optional<std::string> exportModFile;
   std::optional<std::string> songWavFile;
@@ -42,12 +52,13 @@ struct Options {
   // --wav, --video, --card-trace, --export-mod and --song-wav):
   bool quiet = false;                      // --quiet: no progress line, no summary lines
   bool verbose = false;                    // --verbose: FFmpeg's own messages on stderr
-  std::optional<std::string> videoFormat;  // --video-format NAME: the video's container
 
   std::vector<std::string> words;  // the DOS command tail, word by word
 
   // " word1 word2" as DOS stores a tail (empty when there are no words).
   std::string CommandTail() const;
+  // The video's container, by --video-format or the file's extension.
+  std::optional<VideoContainer> VideoContainerChosen() const;
 };
 
 struct ParseResult {
@@ -56,6 +67,10 @@ struct ParseResult {
 };
 
 [[nodiscard]] ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// Whether a file name ends in an extension (".mkv"); "fifo" and
+// "/dev/stdout" do not.
+[[nodiscard]] bool HasExtension(const std::string& file);
 
 // The `--help` text, made from the option table (host/option_docs.cpp).
 std::string UsageText();

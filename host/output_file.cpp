@@ -99,7 +99,7 @@ int TemporaryFiles::Create(int dir, const std::string& base, std::string& name) 
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = "." + base.substr(0, kMaxBaseInTemporary) + std::string(kTemporaryMark) + RandomPart();
     // The new file gets the mode a plain create would, through the umask.
-    const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       entries_.push_back({dir, name});
       return fd;
@@ -323,6 +323,15 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
     bytes = bytes.subspan(static_cast<size_t>(n));
   }
   return true;
+}
+
+int64_t OutputSink::ReadAt(int64_t offset, std::span<uint8_t> into) {
+  if (!seekable_ || fd_ < 0 || offset < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno != EINTR) return -1;
+  }
 }
 
 int64_t OutputSink::Seek(int64_t offset, int whence) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/byte_read_back.h"
 #include "host/byte_sink.h"
 
 namespace ironbars::host {
@@ -102,7 +103,7 @@ struct OutputTarget {
 inline constexpr std::string_view kTemporaryMark = ".ironbars-";
 
 // A single file or stream being written.
-class OutputSink final : public ByteSink {
+class OutputSink final : public ByteSink, public ByteReadBack {
  public:
   // How a complete file takes its name.
   enum class Completion {
@@ -127,6 +128,9 @@ class OutputSink final : public ByteSink {
   [[nodiscard]] bool Write(std::span<const uint8_t> bytes) override;
   [[nodiscard]] bool Seekable() const override { return seekable_; }
   [[nodiscard]] int64_t Seek(int64_t offset, int whence) override;
+  // What was written, read back from a file (pread; the write position
+  // stays); -1 on a stream.
+  [[nodiscard]] int64_t ReadAt(int64_t offset, std::span<uint8_t> into) override;
   [[nodiscard]] const std::string& error() const override { return error_; }
 
   bool IsStream() const { return stream_; }

@@ -1,18 +1,25 @@
 #pragma once
-// --video FILE: the whole run encoded with FFmpeg's libraries: the pictures
-// scaled to 4:3 (nearest-neighbour to whole multiples, then linear to the
-// size asked for), the card's sound muxed in step, H.264 and AAC in MP4 (or
-// the container the file's extension names). The file is finished on every
-// ending, an interrupted run included, so it always plays.
+// --video FILE: the run encoded with FFmpeg's libraries, written through a
+// ByteSink (FFmpeg never opens a file or a URL of its own). Each distinct
+// picture goes through its palette once at 320x200, every DAC colour to the
+// Y'CbCr code that decodes back closest to it (host/video_colour.h), and is
+// then scaled sharp plane by plane (host/video_scaler.h); a picture that did
+// not change is not converted again and its frame is repeated as it stands.
+// The card's sound is muxed in step. The codecs are the container's
+// (host/video_formats.h). The file is finished on every ending, an
+// interrupted run included, so it always plays.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "host/byte_read_back.h"
+#include "host/byte_sink.h"
+#include "host/video_formats.h"
+#include "host/video_size.h"
 #include "platform/pc.h"
 
 namespace ironbars::host {
@@ -24,21 +31,32 @@ struct VideoSettings {
   // 70.086 Hz unless the machine says otherwise); else 60 a second.
   bool native = true;
   platform::DisplayTiming display;  // the display timing of the machine recorded
+  VideoChroma chroma = VideoChroma::k420;
+  VideoQuality quality = VideoQuality::kHigh;
+  std::string name;  // the file's name, for messages
 };
 
 class VideoWriter final : public platform::DisplaySink, public platform::AudioSink {
  public:
   VideoWriter();
   ~VideoWriter() override;
-  // Checks that the encoders exist and opens the file; an error message or "".
-  [[nodiscard]] std::string Open(const std::filesystem::path& path, const VideoSettings& settings);
+  // Opens the encoders and writes the container's header into `sink`. MP4
+  // and MOV are written with their index in front (faststart) when the sink
+  // can seek and `readBack` reads it back, and as fragments (an empty index
+  // first, then one fragment per key frame) when it cannot seek. An error
+  // message, or "".
+  [[nodiscard]] std::string Open(ByteSink& sink, VideoContainer container, const VideoSettings& settings,
+                                 ByteReadBack* readBack);
   void ScanOut(const platform::Picture& picture) override;
   void WriteFrames(std::span<const int16_t> interleaved) override;
-  // Flushes the encoders and writes the container's index.
+  // Flushes the encoders and writes the container's index. After a failure
+  // it flushes nothing (a failed encoder must not be driven again) and only
+  // says what failed: the sink's bytes are then not a file to keep.
   [[nodiscard]] std::string Finish();
 
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
-  uint64_t frames() const;
+  uint64_t frames() const;    // frames in the stream
+  uint64_t pictures() const;  // distinct pictures converted
   [[nodiscard]] const std::string& error() const;
 
  private:

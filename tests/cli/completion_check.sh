@@ -24,7 +24,7 @@ expect() {
     status=1
   fi
 }
-expect "ironbars --vi" "--video --video-size --video-fps --video-format"
+expect "ironbars --vi" "--video --video-size --video-fps --video-format --video-chroma --video-quality"
 expect "ironbars -" "$(sed -n "s/.*compgen -W '\(-h .*\)' -- .*/\1/p" "$script")"
 expect "ironbars --scaling " "sharp nearest"
 expect "ironbars --video-fps n" "native"

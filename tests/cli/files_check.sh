@@ -63,7 +63,7 @@ refuse 4 "cannot write .: Is a directory" "$ironbars" --export-mod .
 refuse 4 "cannot write /proc/ironbars/t.txt: No such file or directory" "$ironbars" --card-trace /proc/ironbars/t.txt
 refuse 4 "cannot write /proc/ironbars-t.txt: No such file or directory" "$ironbars" --wav kept.wav \
   --card-trace /proc/ironbars-t.txt --frames frames
-refuse 4 "cannot tell a video container from the name x.unknownext (use .mp4, .mkv, ... or --video-format)" \
+refuse 2 "--video cannot tell the container of 'x.unknownext': end the name in .mp4, .mov, .mkv, .webm or .gif, or name the container with --video-format" \
   "$ironbars" --frames frames --video x.unknownext
 refuse 4 "cannot write kept.wav/x: Not a directory" "$ironbars" --wav kept.wav/x
 [ "$(cat frames/frame-000001.png)" = old ] && [ "$(cat kept.wav)" = old ] || fail "an old file was touched"

@@ -1,0 +1,81 @@
+#include "host/clip_window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace ironbars::host {
+namespace {
+
+struct Recorder final : platform::DisplaySink, platform::AudioSink {
+  std::vector<platform::Picture> pictures;
+  std::vector<int16_t> samples;
+  void ScanOut(const platform::Picture& picture) override { pictures.push_back(picture); }
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    samples.insert(samples.end(), interleaved.begin(), interleaved.end());
+  }
+};
+
+constexpr platform::DisplayTiming kVga{};
+const platform::MachineTime kPeriod = platform::ClocksFromSeconds(kVga.dotsPerFrame, kVga.dotClockHz);
+
+platform::Picture PictureAt(platform::MachineTime time, uint8_t fill) {
+  platform::Picture picture;
+  picture.time = time;
+  picture.pixels.fill(fill);
+  return picture;
+}
+
+TEST(ClipWindow, PassesThePicturesShownInTheWindowWithTheirTimesFromItsStart) {
+  Recorder out;
+  ClipWindow clip(1.0, 2.0, kVga, &out, &out);
+  const platform::MachineTime from = platform::kPitInputHz, to = 2 * platform::kPitInputHz;
+  // Pictures every period from 0.5 s, each shown until its time.
+  for (platform::MachineTime t = from / 2; t < 3 * from; t += kPeriod) clip.ScanOut(PictureAt(t, uint8_t(t % 251)));
+  ASSERT_FALSE(out.pictures.empty());
+  // The first is the one on screen at `from`, now ending within a period of
+  // the clip's start; the last is the one on screen just before `to`, cut
+  // at the window's end; and they are numbered from 0.
+  EXPECT_GT(out.pictures.front().time, 0u);
+  EXPECT_LE(out.pictures.front().time, kPeriod);
+  EXPECT_EQ(out.pictures.back().time, to - from);
+  for (size_t i = 0; i < out.pictures.size(); ++i) EXPECT_EQ(out.pictures[i].sequence, i);
+  EXPECT_NEAR(static_cast<double>(out.pictures.size()), 1.0 * kVga.dotClockHz / kVga.dotsPerFrame, 1.0);
+}
+
+TEST(ClipWindow, PassesExactlyTheSoundOfTheWindowInAnyChunks) {
+  Recorder out;
+  ClipWindow clip(0.5, 1.25, kVga, nullptr, &out);
+  // Stereo frames numbered by their index, in chunks that straddle both ends.
+  std::vector<int16_t> chunk;
+  for (uint32_t n = 0; n < 2 * platform::kCardSampleRate;) {
+    chunk.clear();
+    for (uint32_t i = 0; i < 997; ++i, ++n) {
+      chunk.push_back(static_cast<int16_t>(n % 30000));
+      chunk.push_back(0);
+    }
+    clip.WriteFrames(chunk);
+  }
+  ASSERT_EQ(out.samples.size(), 2u * 33075);  // 0.75 s at 44,100 a second
+  EXPECT_EQ(out.samples.front(), 22050);      // the frame at 0.5 s is the first
+  EXPECT_EQ(out.samples[out.samples.size() - 2], (55125 - 1) % 30000);
+}
+
+TEST(ClipWindow, EndsTheRunOnceThePicturesOfTheWindowHavePassed) {
+  platform::VirtualClock clock;
+  platform::Pc pc(clock, platform::PcConfig{}, nullptr, nullptr);
+  Recorder out;
+  ClipWindow clip(std::nullopt, 1.0, kVga, &out, nullptr);
+  clip.SetMachine(&pc);
+  clip.ScanOut(PictureAt(platform::kPitInputHz, 1));  // shown just before 1 s
+  EXPECT_FALSE(pc.ShutdownWasRequested());
+  clip.ScanOut(PictureAt(platform::kPitInputHz + kPeriod, 2));  // shown from 1 s on
+  EXPECT_TRUE(pc.ShutdownWasRequested());
+  ASSERT_EQ(out.pictures.size(), 1u);
+  EXPECT_EQ(out.pictures[0].time, platform::kPitInputHz) << "nothing moved without --from";
+}
+
+}  // namespace
+}  // namespace ironbars::host
