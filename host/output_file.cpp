@@ -97,7 +97,14 @@ std::string ErrnoText(int code) { return std::strerror(code); }
 int TemporaryFiles::Create(int dir, const std::string& base, std::string& name) {
   std::lock_guard lock(mutex_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    name = "." + base.substr(0, kMaxBaseInTemporary) + std::string(kTemporaryMark) + RandomPart();
+    // Appended piece by piece, not "." + std::string: GCC 12 at -O3 wrongly
+    // reports -Wrestrict inside std::string for a literal before a string
+    // (a known false positive).
+    std::string candidate(1, '.');
+    candidate.append(base, 0, kMaxBaseInTemporary);
+    candidate.append(kTemporaryMark);
+    candidate.append(RandomPart());
+    name = std::move(candidate);
     // The new file gets the mode a plain create would, through the umask.
     const int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {

@@ -12,8 +12,9 @@ rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 on_terminal() { script -qec "$1" /dev/null >shown 2>&1; }
 line='ironbars: *[0-9]*% [0-9.]* s of [0-9.]* s, [0-9.]*x real time, [0-9]* s left'
 
-# Each long enough to outlast the line's first redraw on a fast machine.
-for work in "--offline --esc-at 40" "--song-wav s.wav --seconds 1200"; do
+# Each long enough to outlast the line's first redraw on a fast machine and
+# in a Release build: a video (an encoder is slow) and an hour of the song.
+for work in "--video v.mp4 --esc-at 10" "--song-wav s.wav --seconds 3600"; do
   on_terminal "'$ironbars' $work >/dev/null" || fail "$work: exit $?"
   grep -q "$line" shown || fail "$work: no progress line on a terminal: $(head -c 300 shown)"
   tr '\r' '\n' <shown | grep -q "^$line" || fail "$work: the line does not start afresh"
