@@ -24,7 +24,11 @@ bool EnsureStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is this one: those below are open by now.
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // Read-only even for 1 and 2: the number stays taken, and a write to
+    // it still fails (EBADF) as it would have on the closed descriptor, so
+    // `--wav -` with standard output closed is an error, not a success
+    // into nothing.
+    const int opened = open("/dev/null", O_RDONLY);
     if (opened < 0) return false;
     if (opened != fd) {
       const bool moved = dup2(opened, fd) == fd;

@@ -20,7 +20,12 @@ for closed in 0 1 2 012; do
   trace_ok t.txt || fail "descriptor $closed closed: t.txt"
   ! grep -q "Thanks for watching" w.wav t.txt || fail "descriptor $closed closed: the DOS text went into a file"
 done
-# With standard output closed, "-" writes nowhere, and the run still ends well.
-"$ironbars" --song-wav - --seconds 1 >&- || fail "--song-wav - with standard output closed: exit $?"
+# With standard output closed, "-" cannot be written: an output error with
+# its reason, never a success that wrote nothing.
+status=0
+"$ironbars" --song-wav - --seconds 1 >&- 2>err || status=$?
+[ "$status" -eq 4 ] || fail "--song-wav - with standard output closed: exit $status, not 4"
+grep -qx "ironbars: cannot write standard output: Bad file descriptor" err ||
+  fail "--song-wav - with standard output closed said: $(cat err)"
 [ "$failures" -eq 0 ] || exit 1
 cd / && rm -rf "$dir"
