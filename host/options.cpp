@@ -163,8 +163,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
            o.scaling = Scaling::kSharp;
          else if (v == "nearest")
            o.scaling = Scaling::kNearest;
+         else if (v == "crt")
+           o.scaling = Scaling::kCrt;
          else
-           return "--scaling is 'sharp' or 'nearest', not '" + v + "'";
+           return "--scaling is 'sharp', 'nearest' or 'crt', not '" + v + "'";
+         return "";
+       }},
+      {"--renderer",
+       [&](const std::string& v) -> std::string {
+         if (v == "gl")
+           o.renderer = Renderer::kGl;
+         else if (v == "sdl")
+           o.renderer = Renderer::kSdl;
+         else
+           return "--renderer is 'gl' or 'sdl', not '" + v + "'";
          return "";
        }},
       {"--aspect",
@@ -184,6 +196,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       {"--offline", [&] { o.offline = true; }},
       {"--no-card", [&] { o.noCard = true; }},
       {"--fullscreen", [&] { o.fullscreen = true; }},
+      {"--loop", [&] { o.loop = true; }},
+      {"--verbose", [&] { o.verbose = true; }},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -243,7 +257,13 @@ Live (the default): a window showing the picture at 4:3, the music on the
 audio output. Keys: Esc ends the presentation during the first two scenes;
 Alt+Enter or F11 toggles fullscreen; F12 saves the picture on screen (as
 ironbars-TIME.png and a 1600x1200 copy). Closing the window or Ctrl+C ends
-it too.
+it too. The player's keys never reach the intro:
+  Space        pause and resume       R or 1   the start of the opening
+  2, 3         the model scene, the closing scene
+  Left, Right  back or on 5 seconds   M        mute
+  9, 0         volume down, up (the volume keys too)
+  Tab          machine time, scene, timeline phase and frame rate
+  Q, Ctrl+Q    quit (through the intro's end, with its exit text)
 
 Options:
   --help                 show this text and exit
@@ -279,9 +299,17 @@ Options:
   --free-memory BYTES    free DOS memory at start (default 600000)
   --window-scale N       window of 320N x 240N pixels (default: the largest
                          that fits the desktop)
-  --scaling sharp|nearest
+  --scaling sharp|nearest|crt
                          sharp: nearest-neighbour to the next whole multiple,
-                         then smooth to the window (default); nearest: blocky
+                         then smooth to the window (default); nearest: blocky;
+                         crt: sharp with scanlines and a shadow mask (OpenGL)
+  --renderer gl|sdl      gl: OpenGL 2.1 or ES 2.0, or the SDL renderer where
+                         no GL context can be made (default); sdl: always the
+                         SDL renderer
+  --loop                 start again when the presentation ends (Q, closing
+                         the window or Ctrl+C end the program)
+  --verbose              let the audio and display libraries print their own
+                         messages too
   --aspect 4:3|square    4:3 as on a monitor of the time (default), or square
                          pixels (320N x 200N)
   --fullscreen           start in desktop fullscreen

@@ -10,8 +10,11 @@
 
 namespace ironbars::host {
 
-enum class Scaling { kSharp, kNearest };
+enum class Scaling { kSharp, kNearest, kCrt };
 enum class Aspect { kFourThirds, kSquare };
+// The live window's presenter: OpenGL where a context can be made, else the
+// SDL renderer; or the SDL renderer always.
+enum class Renderer { kGl, kSdl };
 
 struct Options {
   bool help = false;
@@ -36,6 +39,9 @@ struct Options {
   Scaling scaling = Scaling::kSharp;
   Aspect aspect = Aspect::kFourThirds;
   bool fullscreen = false;
+  Renderer renderer = Renderer::kGl;
+  bool loop = false;     // live: start again when the presentation ends
+  bool verbose = false;  // the libraries' own messages too
   std::vector<std::string> words;  // the DOS command tail, word by word
 
   // " word1 word2" as DOS stores a tail (empty when there are no words).

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptions,
                                            BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
                                            BadCase{{"--free-memory", "12k"}, "--free-memory needs"},
                                            BadCase{{"--window-scale", "0"}, "from 1 to 16"},
-                                           BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"},
+                                           BadCase{{"--scaling", "bilinear"}, "'sharp', 'nearest' or 'crt'"},
                                            BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
                                            BadCase{{"--offline=yes"}, "--offline takes no value"},
                                            BadCase{{std::string(126, 'w')}, "at most 126 fit"}));
