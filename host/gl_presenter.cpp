@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "host/png.h"
@@ -13,7 +14,7 @@ namespace ironbars::host {
 
 namespace {
 
-constexpr int kPaletteEntries = 256;
+constexpr size_t kPaletteEntries = 256;
 constexpr GLuint kCornerAttribute = 0;
 
 // The GL entry points the presenter uses, found through SDL at run time so
@@ -38,15 +39,20 @@ struct Gl {
   PFNGLATTACHSHADERPROC AttachShader = nullptr;
   PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
   PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
   PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
   PFNGLCOMPILESHADERPROC CompileShader = nullptr;
   PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
   PFNGLCREATESHADERPROC CreateShader = nullptr;
   PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
   PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
   PFNGLDELETESHADERPROC DeleteShader = nullptr;
   PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
   PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
   PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
   PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
   PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog = nullptr;
@@ -62,8 +68,14 @@ struct Gl {
   // The name of the first entry point that is missing, or "".
   std::string Load() {
     std::string missing;
+    // Framebuffer objects are core in OpenGL ES 2.0 and an extension of
+    // OpenGL 2.1 (ARB_framebuffer_object, or the older EXT names).
     const auto load = [&missing](auto& entry, const char* name) {
-      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(SDL_GL_GetProcAddress(name));
+      using Entry = std::remove_reference_t<decltype(entry)>;
+      entry = reinterpret_cast<Entry>(SDL_GL_GetProcAddress(name));
+      if (entry == nullptr && std::string_view(name).find("Framebuffer") != std::string_view::npos) {
+        entry = reinterpret_cast<Entry>(SDL_GL_GetProcAddress((std::string(name) + "EXT").c_str()));
+      }
       if (entry == nullptr && missing.empty()) missing = name;
     };
     load(BindTexture, "glBindTexture");
@@ -85,15 +97,20 @@ struct Gl {
     load(AttachShader, "glAttachShader");
     load(BindAttribLocation, "glBindAttribLocation");
     load(BindBuffer, "glBindBuffer");
+    load(BindFramebuffer, "glBindFramebuffer");
     load(BufferData, "glBufferData");
+    load(CheckFramebufferStatus, "glCheckFramebufferStatus");
     load(CompileShader, "glCompileShader");
     load(CreateProgram, "glCreateProgram");
     load(CreateShader, "glCreateShader");
     load(DeleteBuffers, "glDeleteBuffers");
+    load(DeleteFramebuffers, "glDeleteFramebuffers");
     load(DeleteProgram, "glDeleteProgram");
     load(DeleteShader, "glDeleteShader");
     load(EnableVertexAttribArray, "glEnableVertexAttribArray");
+    load(FramebufferTexture2D, "glFramebufferTexture2D");
     load(GenBuffers, "glGenBuffers");
+    load(GenFramebuffers, "glGenFramebuffers");
     load(GetProgramInfoLog, "glGetProgramInfoLog");
     load(GetProgramiv, "glGetProgramiv");
     load(GetShaderInfoLog, "glGetShaderInfoLog");
@@ -124,14 +141,12 @@ class GlPresenter final : public Presenter {
   ~GlPresenter() override {
     if (context_ == nullptr) return;
     SDL_GL_MakeCurrent(window_, context_);
-    if (gl_.DeleteTextures != nullptr) {
-      const std::array<GLuint, 3> textures{indices_, palette_, overlay_};
-      gl_.DeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    }
+    if (gl_.DeleteTextures != nullptr) gl_.DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    if (gl_.DeleteFramebuffers != nullptr) gl_.DeleteFramebuffers(1, &framebuffer_);
     if (gl_.DeleteBuffers != nullptr) gl_.DeleteBuffers(1, &corners_);
     if (gl_.DeleteProgram != nullptr) {
-      gl_.DeleteProgram(picture_.id);
-      gl_.DeleteProgram(overlayProgram_.id);
+      for (const Program* program : {&palettePass_, &overlayPass_}) gl_.DeleteProgram(program->id);
+      for (const auto& [variant, program] : windowPasses_) gl_.DeleteProgram(program.id);
     }
     SDL_GL_DeleteContext(context_);
   }
@@ -158,6 +173,7 @@ class GlPresenter final : public Presenter {
     SDL_GL_SetSwapInterval(1);
     if (std::string error = MakePrograms(); !error.empty()) return error;
     MakeTextures();
+    gl_.GenFramebuffers(1, &framebuffer_);
     MakeCorners();
     if (const GLenum error = gl_.GetError(); error != GL_NO_ERROR) {
       return "OpenGL error " + std::to_string(error) + " while setting up";
@@ -167,29 +183,45 @@ class GlPresenter final : public Presenter {
 
   std::string Name() const override { return kind_.name; }
 
+  // The indices and the palette go up; the palette pass turns them into the
+  // colour texture, at the picture's own size, for the window pass to scale.
   void Upload(const IndexedPicture& picture) override {
-    gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.BindTexture(GL_TEXTURE_2D, indices_);
-    if (sourceSize_ != Size{picture.width, picture.height}) {
-      sourceSize_ = {picture.width, picture.height};
+    const bool resized = sourceSize_ != Size{picture.width, picture.height};
+    sourceSize_ = {picture.width, picture.height};
+    gl_.ActiveTexture(GL_TEXTURE0 + kIndexUnit);
+    if (resized) {
       gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, picture.width, picture.height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
                      picture.indices.data());
     } else {
       gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_LUMINANCE, GL_UNSIGNED_BYTE,
                         picture.indices.data());
     }
-    std::array<uint8_t, kPaletteEntries * 3> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = ExpandDacComponent((*picture.dac)[i]);
-    gl_.ActiveTexture(GL_TEXTURE1);
-    gl_.BindTexture(GL_TEXTURE_2D, palette_);
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPaletteEntries, 1, GL_RGB, GL_UNSIGNED_BYTE, colours.data());
+    std::array<uint8_t, kPaletteEntries * 4> colours{};
+    for (size_t i = 0; i < kPaletteEntries; ++i) {
+      for (size_t c = 0; c < 3; ++c) colours[i * 4 + c] = ExpandDacComponent((*picture.dac)[i * 3 + c]);
+      colours[i * 4 + 3] = 0xFF;
+    }
+    gl_.ActiveTexture(GL_TEXTURE0 + kPaletteUnit);
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(kPaletteEntries), 1, GL_RGBA, GL_UNSIGNED_BYTE, colours.data());
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (resized) {
+      gl_.ActiveTexture(GL_TEXTURE0 + kColourUnit);
+      gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[kColourUnit], 0);
+      colourReady_ = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    gl_.Viewport(0, 0, picture.width, picture.height);
+    gl_.UseProgram(palettePass_.id);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
+    gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   void SetOverlay(const OverlayImage& overlay) override {
     overlaySize_ = {overlay.width, overlay.height};
     if (overlay.width == 0) return;
-    gl_.ActiveTexture(GL_TEXTURE2);
-    gl_.BindTexture(GL_TEXTURE_2D, overlay_);
+    gl_.ActiveTexture(GL_TEXTURE0 + kOverlayUnit);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, overlay.width, overlay.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    overlay.rgba.data());
   }
@@ -197,22 +229,24 @@ class GlPresenter final : public Presenter {
   void Draw() override {
     Size output{};
     SDL_GL_GetDrawableSize(window_, &output.w, &output.h);
-    gl_.Viewport(0, 0, output.w, output.h);
-    gl_.ClearColor(0, 0, 0, 1);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
     const Rect fit = FitPicture(output, settings_.aspect);
-    if (sourceSize_.w > 0 && fit.w > 0) {
+    const bool picture = colourReady_ && fit.w > 0;
+    // Only the bars beside the picture need black; where the picture fills
+    // the window, clearing would be one more pass over every pixel.
+    if (!picture || fit != Rect{0, 0, output.w, output.h}) {
+      gl_.Viewport(0, 0, output.w, output.h);
+      gl_.ClearColor(0, 0, 0, 1);
+      gl_.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    if (picture) {
       SetViewport(output, fit);
-      gl_.UseProgram(picture_.id);
-      gl_.Uniform2f(picture_.sourceSize, static_cast<GLfloat>(sourceSize_.w), static_cast<GLfloat>(sourceSize_.h));
-      gl_.Uniform2f(picture_.outputSize, static_cast<GLfloat>(fit.w), static_cast<GLfloat>(fit.h));
-      const Size prescale = SharpPrescale({fit.w, fit.h}, sourceSize_);
-      gl_.Uniform2f(picture_.prescale, static_cast<GLfloat>(prescale.w), static_cast<GLfloat>(prescale.h));
-      gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      DrawPicture(fit);
     }
     if (overlaySize_.w > 0) {
       SetViewport(output, OverlayPlace(fit, overlaySize_));
-      gl_.UseProgram(overlayProgram_.id);
+      gl_.UseProgram(overlayPass_.id);
+      gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
+      gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
       gl_.Enable(GL_BLEND);
       gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -222,18 +256,66 @@ class GlPresenter final : public Presenter {
   }
 
  private:
+  // Texture units, one texture each for the whole run.
+  static constexpr GLuint kIndexUnit = 0;
+  static constexpr GLuint kPaletteUnit = 1;
+  static constexpr GLuint kColourUnit = 2;
+  static constexpr GLuint kOverlayUnit = 3;
+  static constexpr size_t kTextureCount = 4;
+
   struct Program {
     GLuint id = 0;
     GLint sourceSize = -1;
     GLint outputSize = -1;
     GLint prescale = -1;
+    GLint blendStart = -1;
+    GLint texelSize = -1;
+    GLint halfTexel = -1;
   };
+
+  void SetUniforms(const Program& program, const Rect& fit) {
+    gl_.UseProgram(program.id);
+    gl_.Uniform2f(program.sourceSize, static_cast<GLfloat>(sourceSize_.w), static_cast<GLfloat>(sourceSize_.h));
+    gl_.Uniform2f(program.outputSize, static_cast<GLfloat>(fit.w), static_cast<GLfloat>(fit.h));
+    const Size prescale = SharpPrescale({fit.w, fit.h}, sourceSize_);
+    gl_.Uniform2f(program.prescale, static_cast<GLfloat>(prescale.w), static_cast<GLfloat>(prescale.h));
+    gl_.Uniform2f(program.blendStart, 0.5f - 0.5f * static_cast<GLfloat>(prescale.w),
+                  0.5f - 0.5f * static_cast<GLfloat>(prescale.h));
+    const GLfloat texelWidth = 1.0f / static_cast<GLfloat>(sourceSize_.w);
+    const GLfloat texelHeight = 1.0f / static_cast<GLfloat>(sourceSize_.h);
+    gl_.Uniform2f(program.texelSize, texelWidth, texelHeight);
+    gl_.Uniform2f(program.halfTexel, 0.5f * texelWidth, 0.5f * texelHeight);
+  }
+
+  // The window pass, with the program for the picture's place: along an
+  // axis whose size is a whole multiple of the source the sharp shader
+  // spares the blend (SHARP_WHOLE_X, SHARP_WHOLE_Y), made when first needed.
+  void DrawPicture(const Rect& fit) {
+    const Size prescale = SharpPrescale({fit.w, fit.h}, sourceSize_);
+    const WindowVariant variant{fit.w == prescale.w * sourceSize_.w, fit.h == prescale.h * sourceSize_.h};
+    auto found = windowPasses_.find(variant);
+    if (found == windowPasses_.end()) {
+      Program program;
+      if (!Link(shaders::kPictureVert, shaders::kPictureFrag, ShaderPreamble(kind_.es, settings_.scaling, variant),
+                {{"uColours", kColourUnit}}, program)
+               .empty()) {
+        return;  // it compiled at start-up without the whole-multiple defines; nothing to draw with
+      }
+      found = windowPasses_.emplace(variant, program).first;
+    }
+    const Program& program = found->second;
+    SetUniforms(program, fit);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
+    gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
 
   // GL's viewport counts rows from the bottom.
   void SetViewport(Size output, const Rect& rect) { gl_.Viewport(rect.x, output.h - rect.y - rect.h, rect.w, rect.h); }
 
-  [[nodiscard]] std::string Compile(GLenum stage, std::string_view source, Scaling scaling, GLuint& shader) {
-    const std::string text = ShaderPreamble(kind_.es, scaling) + std::string(source);
+  [[nodiscard]] std::string Compile(GLenum stage, std::string_view source, const std::string& preamble,
+                                    GLuint& shader) {
+    const std::string text = preamble + std::string(source);
     const GLchar* pointer = text.c_str();
     shader = gl_.CreateShader(stage);
     gl_.ShaderSource(shader, 1, &pointer, nullptr);
@@ -246,11 +328,12 @@ class GlPresenter final : public Presenter {
     return std::string("a shader does not compile: ") + log.data();
   }
 
-  [[nodiscard]] std::string Link(std::string_view vertex, std::string_view fragment, Scaling scaling,
-                                 Program& program) {
+  // The program of two shaders, with its samplers on their texture units.
+  [[nodiscard]] std::string Link(std::string_view vertex, std::string_view fragment, const std::string& preamble,
+                                 std::initializer_list<std::pair<const char*, GLuint>> samplers, Program& program) {
     GLuint shaders[2] = {0, 0};
-    std::string error = Compile(GL_VERTEX_SHADER, vertex, scaling, shaders[0]);
-    if (error.empty()) error = Compile(GL_FRAGMENT_SHADER, fragment, scaling, shaders[1]);
+    std::string error = Compile(GL_VERTEX_SHADER, vertex, preamble, shaders[0]);
+    if (error.empty()) error = Compile(GL_FRAGMENT_SHADER, fragment, preamble, shaders[1]);
     if (error.empty()) {
       program.id = gl_.CreateProgram();
       gl_.AttachShader(program.id, shaders[0]);
@@ -268,50 +351,56 @@ class GlPresenter final : public Presenter {
     for (GLuint shader : shaders) {
       if (shader != 0) gl_.DeleteShader(shader);
     }
-    return error;
-  }
-
-  [[nodiscard]] std::string MakePrograms() {
-    if (std::string error = Link(shaders::kPictureVert, shaders::kPictureFrag, settings_.scaling, picture_);
-        !error.empty()) {
-      return error;
+    if (!error.empty()) return error;
+    gl_.UseProgram(program.id);
+    for (const auto& [name, unit] : samplers) {
+      gl_.Uniform1i(gl_.GetUniformLocation(program.id, name), static_cast<GLint>(unit));
     }
-    gl_.UseProgram(picture_.id);
-    gl_.Uniform1i(gl_.GetUniformLocation(picture_.id, "uIndices"), 0);
-    gl_.Uniform1i(gl_.GetUniformLocation(picture_.id, "uPalette"), 1);
-    picture_.sourceSize = gl_.GetUniformLocation(picture_.id, "uSourceSize");
-    picture_.outputSize = gl_.GetUniformLocation(picture_.id, "uOutputSize");
-    picture_.prescale = gl_.GetUniformLocation(picture_.id, "uPrescale");
-    if (std::string error = Link(shaders::kOverlayVert, shaders::kOverlayFrag, settings_.scaling, overlayProgram_);
-        !error.empty()) {
-      return error;
-    }
-    gl_.UseProgram(overlayProgram_.id);
-    gl_.Uniform1i(gl_.GetUniformLocation(overlayProgram_.id, "uOverlay"), 2);
+    program.sourceSize = gl_.GetUniformLocation(program.id, "uSourceSize");
+    program.outputSize = gl_.GetUniformLocation(program.id, "uOutputSize");
+    program.prescale = gl_.GetUniformLocation(program.id, "uPrescale");
+    program.blendStart = gl_.GetUniformLocation(program.id, "uBlendStart");
+    program.texelSize = gl_.GetUniformLocation(program.id, "uTexelSize");
+    program.halfTexel = gl_.GetUniformLocation(program.id, "uHalfTexel");
     return "";
   }
 
+  [[nodiscard]] std::string MakePrograms() {
+    const std::string preamble = ShaderPreamble(kind_.es, settings_.scaling, {});
+    std::string error = Link(shaders::kPaletteVert, shaders::kPaletteFrag, preamble,
+                             {{"uIndices", kIndexUnit}, {"uPalette", kPaletteUnit}}, palettePass_);
+    // The window pass at its most general, to know at once that it compiles.
+    Program window;
+    if (error.empty()) {
+      error = Link(shaders::kPictureVert, shaders::kPictureFrag, preamble, {{"uColours", kColourUnit}}, window);
+      if (error.empty()) windowPasses_.emplace(WindowVariant{}, window);
+    }
+    if (error.empty()) {
+      error = Link(shaders::kOverlayVert, shaders::kOverlayFrag, preamble, {{"uOverlay", kOverlayUnit}}, overlayPass_);
+    }
+    return error;
+  }
+
   void MakeTextures() {
-    std::array<GLuint, 3> textures{};
-    gl_.GenTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    indices_ = textures[0];
-    palette_ = textures[1];
-    overlay_ = textures[2];
+    gl_.GenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     // Rows of any width: the text screen's 720 and the overlay's.
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (GLenum unit = 0; unit < textures.size(); ++unit) {
+    for (GLuint unit = 0; unit < kTextureCount; ++unit) {
       gl_.ActiveTexture(GL_TEXTURE0 + unit);
-      gl_.BindTexture(GL_TEXTURE_2D, textures[unit]);
-      // Indices are looked up, never blended: nearest everywhere, and edges
-      // clamped as textures of any size need in OpenGL ES 2.0.
-      gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      gl_.BindTexture(GL_TEXTURE_2D, textures_[unit]);
+      // Indices and palette entries are looked up, never blended; the
+      // colours blend for sharp scaling. Edges are clamped, as textures of
+      // any size need in OpenGL ES 2.0.
+      const GLint filter =
+          unit == kColourUnit && settings_.scaling != Scaling::kNearest ? GL_LINEAR : GL_NEAREST;
+      gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    gl_.ActiveTexture(GL_TEXTURE1);
-    const std::vector<uint8_t> black(kPaletteEntries * 3, 0);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kPaletteEntries, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, black.data());
+    gl_.ActiveTexture(GL_TEXTURE0 + kPaletteUnit);
+    const std::vector<uint8_t> black(kPaletteEntries * 4, 0);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(kPaletteEntries), 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
   }
 
   void MakeCorners() {
@@ -328,19 +417,20 @@ class GlPresenter final : public Presenter {
   SDL_GLContext context_ = nullptr;
   ContextKind kind_{};
   Gl gl_;
-  Program picture_;
-  Program overlayProgram_;
-  GLuint indices_ = 0;
-  GLuint palette_ = 0;
-  GLuint overlay_ = 0;
-  GLuint corners_ = 0;
+  Program palettePass_;
+  std::map<WindowVariant, Program> windowPasses_;
+  Program overlayPass_;
+  std::array<GLuint, kTextureCount> textures_{};  // by unit
+  GLuint framebuffer_ = 0;                        // the palette pass draws into the colour texture
+  GLuint corners_ = 0;  // the quad
   Size sourceSize_{};
+  bool colourReady_ = false;
   Size overlaySize_{};
 };
 
 }  // namespace
 
-std::string ShaderPreamble(bool es, Scaling scaling) {
+std::string ShaderPreamble(bool es, Scaling scaling, WindowVariant variant) {
   std::string text = es ? "#version 100\n" : "#version 120\n#define lowp\n#define mediump\n#define highp\n";
   switch (scaling) {
     case Scaling::kNearest:
@@ -353,6 +443,8 @@ std::string ShaderPreamble(bool es, Scaling scaling) {
       text += "#define SCALING_CRT 1\n";
       break;
   }
+  if (variant.wholeX) text += "#define SHARP_WHOLE_X 1\n";
+  if (variant.wholeY) text += "#define SHARP_WHOLE_Y 1\n";
   return text;
 }
 

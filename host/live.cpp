@@ -20,29 +20,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "host/console.h"
 #include "host/library_messages.h"
 #include "host/live_audio.h"
-#include "host/player_clock.h"
+#include "host/machine_run.h"
 #include "host/player_controls.h"
 #include "host/presenter.h"
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
-#include "host/thread_name.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
-#include "program/intro.h"
 
 namespace ironbars::host {
 
@@ -100,174 +95,6 @@ class PictureMailbox final : public platform::DisplaySink {
   platform::Picture latest_;
   bool fresh_ = false;
   std::atomic<bool> wakePending_{false};
-};
-
-// Between one machine and the host's window, terminal and audio device:
-// passes on what the machine shows while it is the one on show and live,
-// holds it back while it catches up to a jump's target (and sends it live
-// at the target's picture), and keeps its status for the host.
-class MachineRelay final : public platform::DisplaySink, public platform::TextConsole, public platform::AudioSink {
- public:
-  MachineRelay(PictureMailbox& pictures, platform::TextConsole& console, platform::AudioSink* audio,
-               PlayerClock& clock, std::optional<JumpTarget> target)
-      : pictures_(pictures), console_(console), audio_(audio), clock_(clock), target_(target) {}
-
-  // Before the machine starts: where the timeline's phase is read.
-  void Watch(const runtime::FrameClockState& timeline) { timeline_ = &timeline; }
-  // Any thread: from now on nothing of this machine reaches the host.
-  void Detach() { attached_.store(false); }
-  // Host thread, before the clock catches up: the jump's target.
-  void JumpTo(const JumpTarget& target) {
-    std::lock_guard lock(mutex_);
-    target_ = target;
-  }
-  MachineStatus Status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
-
-  // --- the machine's thread ---------------------------------------------
-  void ScanOut(const platform::Picture& picture) override {
-    const uint16_t phase = timeline_ != nullptr ? timeline_->TimelinePhase : 0;
-    {
-      std::lock_guard lock(mutex_);
-      status_ = {picture.time, phase, false};
-      if (clock_.CatchingUp()) {
-        if (target_ && !target_->ReachedBy(picture.time, phase)) return;
-        target_.reset();
-        clock_.GoLive(picture.time);
-      }
-    }
-    if (attached_.load()) pictures_.ScanOut(picture);
-  }
-
-  void ScanOutText(const platform::TextScreen& screen) override {
-    std::lock_guard lock(mutex_);
-    status_.time = screen.time;
-    status_.textMode = true;
-    // The presentation ended before the target: it goes on live from here.
-    if (clock_.CatchingUp()) {
-      target_.reset();
-      clock_.GoLive(screen.time);
-    }
-  }
-
-  void Write(std::string_view text) override {
-    if (Speaks()) console_.Write(text);
-  }
-  void PutCharAtCursor(char c, uint16_t count) override {
-    if (Speaks()) console_.PutCharAtCursor(c, count);
-  }
-  void Clear() override {
-    // The text mode's set: the intro's shutdown path, whose exit text is
-    // always the program's to print, even when a jump ran past the end.
-    ended_ = true;
-    if (Speaks()) console_.Clear();
-  }
-
-  void WriteFrames(std::span<const int16_t> interleaved) override {
-    if (audio_ != nullptr && attached_.load() && !clock_.CatchingUp()) audio_->WriteFrames(interleaved);
-  }
-
- private:
-  bool Speaks() const { return attached_.load() && (ended_ || !clock_.CatchingUp()); }
-
-  PictureMailbox& pictures_;
-  platform::TextConsole& console_;
-  platform::AudioSink* audio_;
-  PlayerClock& clock_;
-  const runtime::FrameClockState* timeline_ = nullptr;
-  std::atomic<bool> attached_{true};
-  bool ended_ = false;  // machine thread only
-  mutable std::mutex mutex_;
-  std::optional<JumpTarget> target_;
-  MachineStatus status_;
-};
-
-// What every machine shares on the host: the window's mailbox, the terminal
-// and the audio device.
-struct HostOutputs {
-  const Options& options;
-  PictureMailbox& pictures;
-  platform::TextConsole& console;
-  LiveAudio& audio;
-};
-
-// One power-on of the machine, on its own thread, from its start to its exit.
-class MachineRun {
- public:
-  // Live from power-on, or first catching up to `target`.
-  MachineRun(const HostOutputs& host, std::optional<JumpTarget> target, bool paused)
-      : clock_(target ? PlayerClock::Start::kCatchingUp : PlayerClock::Start::kLive, paused),
-        relay_(host.pictures, host.console, host.audio.IsOpen() ? &host.audio : nullptr, clock_, target),
-        pc_(clock_, MachineConfig(host.options), &relay_, &relay_),
-        wakeEvent_(host.pictures.wakeEvent()) {
-    // Without an audio device the machine has no card, as offline with
-    // --no-card: the intro then plays without music.
-    if (host.audio.IsOpen()) {
-      AttachCard(host.options, pc_, card_);
-      card_.SetAudioSink(&relay_);
-    }
-    ScheduleEscape(host.options, pc_);
-    intro_.emplace(pc_);
-    relay_.Watch(intro_->frameClock.state);
-    thread_ = std::thread([this] {
-      NameThisThread("machine");
-      try {
-        exitCode_ = pc_.Run([this] { intro_->Main(); });
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-      finished_.store(true);
-      PictureMailbox::PushWake(wakeEvent_);
-    });
-  }
-
-  // A machine let go: nothing of it reaches the host any more, it runs free
-  // (it never waits) and leaves through the intro's shutdown path.
-  ~MachineRun() {
-    relay_.Detach();
-    clock_.SetPaused(false);
-    clock_.CatchUp();
-    pc_.RequestShutdown();
-    if (thread_.joinable()) thread_.join();
-  }
-  MachineRun(const MachineRun&) = delete;
-  MachineRun& operator=(const MachineRun&) = delete;
-
-  bool Finished() const { return finished_.load(); }
-  // After Finished: the program's exit status; rethrows what escaped it.
-  int Join() {
-    thread_.join();
-    if (failure_) std::rethrow_exception(failure_);
-    return exitCode_;
-  }
-
-  void PostKey(uint8_t code) { pc_.PostKey(code); }
-  void SetPaused(bool paused) { clock_.SetPaused(paused); }
-  // Quit: the intro's shutdown path, which must not wait for a resume.
-  void Quit() {
-    clock_.SetPaused(false);
-    pc_.RequestShutdown();
-  }
-  // Runs on to `target` on virtual time, then live.
-  void RunOnTo(const JumpTarget& target) {
-    relay_.JumpTo(target);
-    clock_.CatchUp();
-  }
-  MachineStatus Status() const { return relay_.Status(); }
-
- private:
-  PlayerClock clock_;
-  MachineRelay relay_;
-  platform::Pc pc_;
-  platform::SoundCard card_;
-  std::optional<runtime::Intro> intro_;
-  uint32_t wakeEvent_;
-  std::thread thread_;
-  std::atomic<bool> finished_{false};
-  int exitCode_ = 0;
-  std::exception_ptr failure_;  // what escaped the machine, handed to the host thread
 };
 
 struct SdlSession {
@@ -369,8 +196,13 @@ std::string SaveScreenshot(const platform::Picture& onScreen) {
 // the player's state.
 class Player {
  public:
-  Player(const Options& options, SdlSession& sdl, HostOutputs& host)
-      : options_(options), sdl_(sdl), host_(host), run_(std::make_unique<MachineRun>(host, std::nullopt, false)) {}
+  Player(const Options& options, SdlSession& sdl, PictureMailbox& mailbox, LiveAudio& audio, const HostOutputs& host)
+      : options_(options),
+        sdl_(sdl),
+        mailbox_(mailbox),
+        audio_(audio),
+        host_(host),
+        run_(std::make_unique<MachineRun>(host, std::nullopt, false)) {}
 
   // Runs until the presentation ends (and, with --loop, until the user
   // quits); the program's exit status.
@@ -405,7 +237,7 @@ class Player {
       redraw_ = true;
     } else if (event.type == SDL_MOUSEMOTION) {
       pointer_.Moved(SDL_GetTicks());
-    } else if (event.type == host_.pictures.wakeEvent() && host_.pictures.Take(picture_)) {
+    } else if (event.type == mailbox_.wakeEvent() && mailbox_.Take(picture_)) {
       if (shown_ && picture_.pixels == onScreen_.pixels && picture_.dac == onScreen_.dac) return;
       onScreen_ = picture_;
       shown_ = true;
@@ -456,7 +288,7 @@ class Player {
       case HostCommand::kPause:
         paused_ = !paused_;
         run_->SetPaused(paused_);
-        host_.audio.SetPaused(paused_);
+        audio_.SetPaused(paused_);
         return;
       case HostCommand::kOpening:
       case HostCommand::kModelScene:
@@ -467,13 +299,13 @@ class Player {
         return;
       case HostCommand::kMute:
         muted_ = !muted_;
-        host_.audio.SetMuted(muted_);
+        audio_.SetMuted(muted_);
         ShowVolume(now);
         return;
       case HostCommand::kVolumeDown:
       case HostCommand::kVolumeUp:
         volume_ = std::clamp(volume_ + (command == HostCommand::kVolumeUp ? 1 : -1), 0, LiveAudio::kMaxVolume);
-        host_.audio.SetVolume(volume_);
+        audio_.SetVolume(volume_);
         ShowVolume(now);
         return;
       case HostCommand::kOverlay:
@@ -495,15 +327,15 @@ class Player {
       run_->RunOnTo(target);
     } else {
       run_.reset();
-      host_.pictures.Clear();
+      mailbox_.Clear();
       run_ = std::make_unique<MachineRun>(host_, target, paused_);
     }
     // What the device still holds is from before the jump.
-    host_.audio.Restart();
+    audio_.Restart();
   }
 
   void ShowVolume(uint32_t now) {
-    std::string text = !host_.audio.IsOpen() ? "no audio device"
+    std::string text = !audio_.IsOpen() ? "no audio device"
                        : muted_              ? "muted"
                                              : "volume " + std::to_string(volume_ * 10) + " %";
     notices_.Show(Notices::Kind::kVolume, std::move(text), now, kVolumeNoticeMs);
@@ -555,7 +387,9 @@ class Player {
 
   const Options& options_;
   SdlSession& sdl_;
-  HostOutputs& host_;
+  PictureMailbox& mailbox_;
+  LiveAudio& audio_;
+  const HostOutputs& host_;
   std::unique_ptr<MachineRun> run_;
   platform::Picture picture_;
   platform::Picture onScreen_;
@@ -596,10 +430,12 @@ int RunLive(const Options& options) {
       std::cerr << "ironbars: no audio output (" << audioProblem << "); playing without the sound card\n";
     }
   }
-  HostOutputs host{options, mailbox, console, audio};
+  const uint32_t wakeEvent = mailbox.wakeEvent();
+  const HostOutputs host{options, mailbox, console, audio.IsOpen() ? &audio : nullptr,
+                         [wakeEvent] { PictureMailbox::PushWake(wakeEvent); }};
   int exitCode = 0;
   {
-    Player player(options, sdl, host);
+    Player player(options, sdl, mailbox, audio, host);
     exitCode = player.Run(audioProblem);
   }
   std::fflush(stdout);
