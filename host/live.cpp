@@ -358,22 +358,17 @@ class Player {
   // drawn again when anything in it changed.
   void Refresh() {
     const uint32_t now = SDL_GetTicks();
-    const MachineStatus status = run_->Status();
-    if (std::string title = WindowTitle(paused_, status); title != title_) {
-      title_ = std::move(title);
-      SDL_SetWindowTitle(sdl_.window, title_.c_str());
-    }
-    if (const bool hidden = pointer_.Hidden(now, Fullscreen()); hidden != pointerHidden_) {
-      pointerHidden_ = hidden;
-      SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
-    }
+    // The time is the picture's in the window; a machine that has shown
+    // nothing yet (a jump on its way) leaves the scene as it was.
+    if (const MachineStatus latest = run_->Status(); latest.time != 0) status_ = latest;
+    if (shown_) status_.time = onScreen_.time;
     if (fresh_) meter_.Tick(now);
     fresh_ = false;
     std::vector<std::string> lines = notices_.Showing(now);
     if (overlayShown_) {
-      lines.push_back("time   " + FormatMachineTime(status.time));
-      lines.push_back("scene  " + std::string(SceneName(SceneOf(status))));
-      lines.push_back("phase  " + std::to_string(status.phase));
+      lines.push_back("time   " + FormatMachineTime(status_.time));
+      lines.push_back("scene  " + std::string(SceneName(SceneOf(status_))));
+      lines.push_back("phase  " + std::to_string(status_.phase));
       lines.push_back("fps    " + std::to_string(static_cast<int>(meter_.PerSecond(now) + 0.5)));
     }
     if (lines != overlayLines_) {
@@ -383,6 +378,15 @@ class Player {
     }
     if (redraw_) sdl_.presenter->Draw();
     redraw_ = false;
+    // After the drawing: a title that names a picture finds it in the window.
+    if (std::string title = WindowTitle(paused_, muted_, status_); title != title_) {
+      title_ = std::move(title);
+      SDL_SetWindowTitle(sdl_.window, title_.c_str());
+    }
+    if (const bool hidden = pointer_.Hidden(now, Fullscreen()); hidden != pointerHidden_) {
+      pointerHidden_ = hidden;
+      SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+    }
   }
 
   const Options& options_;
@@ -402,6 +406,7 @@ class Player {
   bool overlayShown_ = false;
   bool quitting_ = false;
   bool pointerHidden_ = false;
+  MachineStatus status_;  // as of the picture in the window
   std::string title_ = "Ironbars";
   std::set<SDL_Scancode> hostKeys_;  // pressed keys that the host took for itself
   Notices notices_;

@@ -22,15 +22,21 @@ void MachineRelay::ScanOut(const platform::Picture& picture) {
   const uint16_t phase = timeline_ != nullptr ? timeline_->TimelinePhase : 0;
   {
     std::lock_guard lock(mutex_);
-    status_ = {picture.time, phase, false};
     if (clock_.CatchingUp()) {
-      if (target_ && !target_->ReachedBy(picture.time, phase)) return;
+      if (target_ && !target_->ReachedBy(picture.time, phase)) {
+        status_ = {picture.time, phase, false};
+        return;
+      }
       // The target's picture: shown, and the machine goes on live from it.
       target_.reset();
       clock_.GoLive(picture.time);
     }
   }
   if (attached_.load()) host_.pictures.ScanOut(picture);
+  // Only now: whoever reads the status (the window's title) finds the
+  // picture it names already handed over.
+  std::lock_guard lock(mutex_);
+  status_ = {picture.time, phase, false};
 }
 
 void MachineRelay::ScanOutText(const platform::TextScreen& screen) {

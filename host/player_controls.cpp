@@ -102,9 +102,10 @@ std::string FormatMachineTime(platform::MachineTime time) {
   return text;
 }
 
-std::string WindowTitle(bool paused, const MachineStatus& status) {
-  if (!paused) return "Ironbars";
-  return "Ironbars (paused at " + FormatMachineTime(status.time) + ", " + SceneName(SceneOf(status)) + ")";
+std::string WindowTitle(bool paused, bool muted, const MachineStatus& status) {
+  if (!paused) return muted ? "Ironbars (muted)" : "Ironbars";
+  return "Ironbars (paused at " + FormatMachineTime(status.time) + ", " + SceneName(SceneOf(status)) +
+         (muted ? ", muted)" : ")");
 }
 
 void Notices::Show(Kind kind, std::string text, uint32_t nowMs, uint32_t forMs) {

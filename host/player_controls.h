@@ -79,7 +79,8 @@ bool RunsOnTo(const JumpTarget& target, const MachineStatus& status);
 
 // m:ss.cc of machine time.
 std::string FormatMachineTime(platform::MachineTime time);
-std::string WindowTitle(bool paused, const MachineStatus& status);
+// "Ironbars", with "(muted)" or, paused, where and when it stands.
+std::string WindowTitle(bool paused, bool muted, const MachineStatus& status);
 
 // Short texts over the picture, each shown for a while; a new one of the
 // same kind replaces the old.
