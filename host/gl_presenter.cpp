@@ -60,6 +60,7 @@ struct Gl {
   PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
   PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
   PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
+  PFNGLUNIFORM1FPROC Uniform1f = nullptr;
   PFNGLUNIFORM1IPROC Uniform1i = nullptr;
   PFNGLUNIFORM2FPROC Uniform2f = nullptr;
   PFNGLUSEPROGRAMPROC UseProgram = nullptr;
@@ -118,6 +119,7 @@ struct Gl {
     load(GetUniformLocation, "glGetUniformLocation");
     load(LinkProgram, "glLinkProgram");
     load(ShaderSource, "glShaderSource");
+    load(Uniform1f, "glUniform1f");
     load(Uniform1i, "glUniform1i");
     load(Uniform2f, "glUniform2f");
     load(UseProgram, "glUseProgram");
@@ -142,10 +144,14 @@ class GlPresenter final : public Presenter {
     if (context_ == nullptr) return;
     SDL_GL_MakeCurrent(window_, context_);
     if (gl_.DeleteTextures != nullptr) gl_.DeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    if (gl_.DeleteFramebuffers != nullptr) gl_.DeleteFramebuffers(1, &framebuffer_);
+    if (gl_.DeleteFramebuffers != nullptr) {
+      gl_.DeleteFramebuffers(static_cast<GLsizei>(framebuffers_.size()), framebuffers_.data());
+    }
     if (gl_.DeleteBuffers != nullptr) gl_.DeleteBuffers(1, &corners_);
     if (gl_.DeleteProgram != nullptr) {
-      for (const Program* program : {&palettePass_, &overlayPass_}) gl_.DeleteProgram(program->id);
+      for (const Program* program : {&palettePass_, &rowsPass_, &copyPass_, &overlayPass_}) {
+        gl_.DeleteProgram(program->id);
+      }
       for (const auto& [variant, program] : windowPasses_) gl_.DeleteProgram(program.id);
     }
     SDL_GL_DeleteContext(context_);
@@ -173,7 +179,9 @@ class GlPresenter final : public Presenter {
     SDL_GL_SetSwapInterval(1);
     if (std::string error = MakePrograms(); !error.empty()) return error;
     MakeTextures();
-    gl_.GenFramebuffers(1, &framebuffer_);
+    gl_.GenFramebuffers(static_cast<GLsizei>(framebuffers_.size()), framebuffers_.data());
+    colours_.framebuffer = framebuffers_[0];
+    rows_.framebuffer = framebuffers_[1];
     MakeCorners();
     if (const GLenum error = gl_.GetError(); error != GL_NO_ERROR) {
       return "OpenGL error " + std::to_string(error) + " while setting up";
@@ -183,8 +191,8 @@ class GlPresenter final : public Presenter {
 
   std::string Name() const override { return kind_.name; }
 
-  // The indices and the palette go up; the palette pass turns them into the
-  // colour texture, at the picture's own size, for the window pass to scale.
+  // The indices and the palette go up; the passes that need them run when
+  // the window is next drawn.
   void Upload(const IndexedPicture& picture) override {
     const bool resized = sourceSize_ != Size{picture.width, picture.height};
     sourceSize_ = {picture.width, picture.height};
@@ -202,20 +210,10 @@ class GlPresenter final : public Presenter {
       colours[i * 4 + 3] = 0xFF;
     }
     gl_.ActiveTexture(GL_TEXTURE0 + kPaletteUnit);
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(kPaletteEntries), 1, GL_RGBA, GL_UNSIGNED_BYTE, colours.data());
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (resized) {
-      gl_.ActiveTexture(GL_TEXTURE0 + kColourUnit);
-      gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[kColourUnit], 0);
-      colourReady_ = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    gl_.Viewport(0, 0, picture.width, picture.height);
-    gl_.UseProgram(palettePass_.id);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
-    gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(kPaletteEntries), 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      colours.data());
+    colours_.fresh = false;
+    rows_.fresh = false;
   }
 
   void SetOverlay(const OverlayImage& overlay) override {
@@ -230,7 +228,7 @@ class GlPresenter final : public Presenter {
     Size output{};
     SDL_GL_GetDrawableSize(window_, &output.w, &output.h);
     const Rect fit = FitPicture(output, settings_.aspect);
-    const bool picture = colourReady_ && fit.w > 0;
+    const bool picture = sourceSize_.w > 0 && fit.w > 0;
     // Only the bars beside the picture need black; where the picture fills
     // the window, clearing would be one more pass over every pixel.
     if (!picture || fit != Rect{0, 0, output.w, output.h}) {
@@ -238,18 +236,13 @@ class GlPresenter final : public Presenter {
       gl_.ClearColor(0, 0, 0, 1);
       gl_.Clear(GL_COLOR_BUFFER_BIT);
     }
-    if (picture) {
-      SetViewport(output, fit);
-      DrawPicture(fit);
-    }
+    if (picture) DrawPicture(output, fit);
     if (overlaySize_.w > 0) {
       SetViewport(output, OverlayPlace(fit, overlaySize_));
       gl_.UseProgram(overlayPass_.id);
-      gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
-      gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
       gl_.Enable(GL_BLEND);
       gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      DrawQuad(overlayPass_, overlaySize_);
       gl_.Disable(GL_BLEND);
     }
     SDL_GL_SwapWindow(window_);
@@ -259,9 +252,10 @@ class GlPresenter final : public Presenter {
   // Texture units, one texture each for the whole run.
   static constexpr GLuint kIndexUnit = 0;
   static constexpr GLuint kPaletteUnit = 1;
-  static constexpr GLuint kColourUnit = 2;
-  static constexpr GLuint kOverlayUnit = 3;
-  static constexpr size_t kTextureCount = 4;
+  static constexpr GLuint kColourUnit = 2;  // the palette pass's colours
+  static constexpr GLuint kRowsUnit = 3;    // the rows pass's picture
+  static constexpr GLuint kOverlayUnit = 4;
+  static constexpr size_t kTextureCount = 5;
 
   struct Program {
     GLuint id = 0;
@@ -271,42 +265,102 @@ class GlPresenter final : public Presenter {
     GLint blendStart = -1;
     GLint texelSize = -1;
     GLint halfTexel = -1;
+    GLint rowDirection = -1;
   };
 
-  void SetUniforms(const Program& program, const Rect& fit) {
-    gl_.UseProgram(program.id);
-    gl_.Uniform2f(program.sourceSize, static_cast<GLfloat>(sourceSize_.w), static_cast<GLfloat>(sourceSize_.h));
-    gl_.Uniform2f(program.outputSize, static_cast<GLfloat>(fit.w), static_cast<GLfloat>(fit.h));
-    const Size prescale = SharpPrescale({fit.w, fit.h}, sourceSize_);
-    gl_.Uniform2f(program.prescale, static_cast<GLfloat>(prescale.w), static_cast<GLfloat>(prescale.h));
-    gl_.Uniform2f(program.blendStart, 0.5f - 0.5f * static_cast<GLfloat>(prescale.w),
-                  0.5f - 0.5f * static_cast<GLfloat>(prescale.h));
-    const GLfloat texelWidth = 1.0f / static_cast<GLfloat>(sourceSize_.w);
-    const GLfloat texelHeight = 1.0f / static_cast<GLfloat>(sourceSize_.h);
-    gl_.Uniform2f(program.texelSize, texelWidth, texelHeight);
-    gl_.Uniform2f(program.halfTexel, 0.5f * texelWidth, 0.5f * texelHeight);
+  // A texture that a pass draws into, with its framebuffer.
+  struct Target {
+    GLuint unit = 0;
+    GLuint framebuffer = 0;
+    Size size{};
+    bool complete = false;
+    bool fresh = false;  // drawn from the picture uploaded last, at `size`
+  };
+
+  // The picture at its place in the window.
+  //
+  // Sharp scaling where the width is a whole multiple of the source's (a
+  // window of scale N: 320N across) takes two steps that a software
+  // renderer such as Mesa's llvmpipe draws cheaply, each on a path it has
+  // for them: the rows pass scales the picture sharp down the rows from the
+  // indices (the source's 320 columns by the window's rows, a quarter of
+  // the window's pixels), and the window pass magnifies that across by a
+  // plain nearest copy. Every other case draws the window in one pass from
+  // the palette pass's colours. On a GPU either way costs next to nothing.
+  void DrawPicture(Size output, const Rect& fit) {
+    const Size place{fit.w, fit.h};
+    const Size prescale = SharpPrescale(place, sourceSize_);
+    const bool wholeX = place.w == prescale.w * sourceSize_.w;
+    if (settings_.scaling == Scaling::kSharp && wholeX) {
+      const bool wholeY = place.h == prescale.h * sourceSize_.h;
+      if (!Render(rows_, {sourceSize_.w, wholeY ? sourceSize_.h : place.h}, rowsPass_)) return;
+      SetViewport(output, fit);
+      DrawQuad(copyPass_, place);
+      return;
+    }
+    if (!Render(colours_, sourceSize_, palettePass_)) return;
+    const Program* program = settings_.scaling == Scaling::kNearest ? &copyPass_ : WindowPass(place);
+    if (program == nullptr) return;
+    SetViewport(output, fit);
+    DrawQuad(*program, place);
   }
 
-  // The window pass, with the program for the picture's place: along an
-  // axis whose size is a whole multiple of the source the sharp shader
-  // spares the blend (SHARP_WHOLE_X, SHARP_WHOLE_Y), made when first needed.
-  void DrawPicture(const Rect& fit) {
-    const Size prescale = SharpPrescale({fit.w, fit.h}, sourceSize_);
-    const WindowVariant variant{fit.w == prescale.w * sourceSize_.w, fit.h == prescale.h * sourceSize_.h};
+  // Draws `pass` into `target` at `size`, unless it holds that already.
+  [[nodiscard]] bool Render(Target& target, Size size, const Program& pass) {
+    if (target.fresh && target.size == size) return target.complete;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    if (target.size != size) {
+      gl_.ActiveTexture(GL_TEXTURE0 + target.unit);
+      gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.w, size.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[target.unit], 0);
+      target.complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      target.size = size;
+    }
+    if (target.complete) {
+      gl_.Viewport(0, 0, size.w, size.h);
+      DrawQuad(pass, size, true);
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.fresh = true;
+    return target.complete;
+  }
+
+  // The one-pass program for sharp or CRT scaling to `place`'s size: along
+  // an axis whose size is a whole multiple of the source the shader spares
+  // the blend (SHARP_WHOLE_X, SHARP_WHOLE_Y). Made when first needed; null
+  // if it does not compile (the most general one did at start-up).
+  const Program* WindowPass(Size place) {
+    const Size prescale = SharpPrescale(place, sourceSize_);
+    const WindowVariant variant{place.w == prescale.w * sourceSize_.w, place.h == prescale.h * sourceSize_.h};
     auto found = windowPasses_.find(variant);
     if (found == windowPasses_.end()) {
       Program program;
       if (!Link(shaders::kPictureVert, shaders::kPictureFrag, ShaderPreamble(kind_.es, settings_.scaling, variant),
                 {{"uColours", kColourUnit}}, program)
                .empty()) {
-        return;  // it compiled at start-up without the whole-multiple defines; nothing to draw with
+        return nullptr;
       }
       found = windowPasses_.emplace(variant, program).first;
     }
-    const Program& program = found->second;
-    SetUniforms(program, fit);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, corners_);
-    gl_.VertexAttribPointer(kCornerAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    return &found->second;
+  }
+
+  // The quad over the viewport, which is `place`'s size; `intoTexture`:
+  // a pass into a target's texture rather than the window.
+  void DrawQuad(const Program& program, Size place, bool intoTexture = false) {
+    gl_.UseProgram(program.id);
+    const auto w = static_cast<GLfloat>(sourceSize_.w);
+    const auto h = static_cast<GLfloat>(sourceSize_.h);
+    gl_.Uniform2f(program.sourceSize, w, h);
+    gl_.Uniform2f(program.outputSize, static_cast<GLfloat>(place.w), static_cast<GLfloat>(place.h));
+    const Size prescale = SharpPrescale(place, sourceSize_);
+    const auto kx = static_cast<GLfloat>(prescale.w);
+    const auto ky = static_cast<GLfloat>(prescale.h);
+    gl_.Uniform2f(program.prescale, kx, ky);
+    gl_.Uniform2f(program.blendStart, 0.5f - 0.5f * kx, 0.5f - 0.5f * ky);
+    gl_.Uniform2f(program.texelSize, 1.0f / w, 1.0f / h);
+    gl_.Uniform2f(program.halfTexel, 0.5f / w, 0.5f / h);
+    gl_.Uniform1f(program.rowDirection, intoTexture ? -1.0f : 1.0f);
     gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
 
@@ -362,21 +416,30 @@ class GlPresenter final : public Presenter {
     program.blendStart = gl_.GetUniformLocation(program.id, "uBlendStart");
     program.texelSize = gl_.GetUniformLocation(program.id, "uTexelSize");
     program.halfTexel = gl_.GetUniformLocation(program.id, "uHalfTexel");
+    program.rowDirection = gl_.GetUniformLocation(program.id, "uRowDirection");
     return "";
   }
 
   [[nodiscard]] std::string MakePrograms() {
-    const std::string preamble = ShaderPreamble(kind_.es, settings_.scaling, {});
-    std::string error = Link(shaders::kPaletteVert, shaders::kPaletteFrag, preamble,
+    const Scaling scaling = settings_.scaling;
+    const std::string nearest = ShaderPreamble(kind_.es, Scaling::kNearest, {});
+    std::string error = Link(shaders::kPaletteVert, shaders::kPaletteFrag, nearest,
                              {{"uIndices", kIndexUnit}, {"uPalette", kPaletteUnit}}, palettePass_);
-    // The window pass at its most general, to know at once that it compiles.
-    Program window;
+    // The copy: the palette pass's colours for nearest scaling, the rows
+    // pass's picture for sharp.
     if (error.empty()) {
-      error = Link(shaders::kPictureVert, shaders::kPictureFrag, preamble, {{"uColours", kColourUnit}}, window);
-      if (error.empty()) windowPasses_.emplace(WindowVariant{}, window);
+      error = Link(shaders::kPictureVert, shaders::kPictureFrag, nearest,
+                   {{"uColours", scaling == Scaling::kSharp ? kRowsUnit : kColourUnit}}, copyPass_);
     }
+    if (error.empty() && scaling == Scaling::kSharp) {
+      error = Link(shaders::kPictureVert, shaders::kSharpRowsFrag, ShaderPreamble(kind_.es, Scaling::kSharp, {}),
+                   {{"uIndices", kIndexUnit}, {"uPalette", kPaletteUnit}}, rowsPass_);
+    }
+    // The one-pass window program at its most general, to know at once that
+    // it compiles.
+    if (error.empty() && scaling != Scaling::kNearest) error = WindowPass({1, 1}) == nullptr ? "no window pass" : "";
     if (error.empty()) {
-      error = Link(shaders::kOverlayVert, shaders::kOverlayFrag, preamble, {{"uOverlay", kOverlayUnit}}, overlayPass_);
+      error = Link(shaders::kOverlayVert, shaders::kOverlayFrag, nearest, {{"uOverlay", kOverlayUnit}}, overlayPass_);
     }
     return error;
   }
@@ -389,10 +452,9 @@ class GlPresenter final : public Presenter {
       gl_.ActiveTexture(GL_TEXTURE0 + unit);
       gl_.BindTexture(GL_TEXTURE_2D, textures_[unit]);
       // Indices and palette entries are looked up, never blended; the
-      // colours blend for sharp scaling. Edges are clamped, as textures of
-      // any size need in OpenGL ES 2.0.
-      const GLint filter =
-          unit == kColourUnit && settings_.scaling != Scaling::kNearest ? GL_LINEAR : GL_NEAREST;
+      // colours blend for the one-pass sharp and CRT scaling. Edges are
+      // clamped, as textures of any size need in OpenGL ES 2.0.
+      const GLint filter = unit == kColourUnit && settings_.scaling != Scaling::kNearest ? GL_LINEAR : GL_NEAREST;
       gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
       gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -400,7 +462,8 @@ class GlPresenter final : public Presenter {
     }
     gl_.ActiveTexture(GL_TEXTURE0 + kPaletteUnit);
     const std::vector<uint8_t> black(kPaletteEntries * 4, 0);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(kPaletteEntries), 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(kPaletteEntries), 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   black.data());
   }
 
   void MakeCorners() {
@@ -417,14 +480,17 @@ class GlPresenter final : public Presenter {
   SDL_GLContext context_ = nullptr;
   ContextKind kind_{};
   Gl gl_;
-  Program palettePass_;
-  std::map<WindowVariant, Program> windowPasses_;
+  Program palettePass_;  // indices to colours at the picture's own size
+  Program rowsPass_;     // sharp scaling down the rows, from the indices (shaders/sharp_rows.frag)
+  Program copyPass_;     // a texture as it stands: nearest scaling
   Program overlayPass_;
-  std::array<GLuint, kTextureCount> textures_{};  // by unit
-  GLuint framebuffer_ = 0;                        // the palette pass draws into the colour texture
+  std::map<WindowVariant, Program> windowPasses_;  // sharp or CRT in one pass
+  std::array<GLuint, kTextureCount> textures_{};   // by unit
+  std::array<GLuint, 2> framebuffers_{};
+  Target colours_{kColourUnit};
+  Target rows_{kRowsUnit};
   GLuint corners_ = 0;  // the quad
   Size sourceSize_{};
-  bool colourReady_ = false;
   Size overlaySize_{};
 };
 

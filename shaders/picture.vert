@@ -7,6 +7,9 @@ attribute vec2 aCorner;  // (0,0) top-left to (1,1) bottom-right
 
 uniform vec2 uOutputSize;  // the picture's size in the window, in pixels
 uniform vec2 uSourceSize;  // the picture's own size: 320x200 (or 720x400)
+// 1 into the window; -1 into a texture, which keeps the picture's first row
+// at its own first row, as the colour texture has it.
+uniform float uRowDirection;
 
 // Only what the scaling reads: a software renderer interpolates each one
 // for every pixel.
@@ -30,5 +33,5 @@ void main() {
 #ifdef SCALING_CRT
   vPixel = aCorner * uOutputSize;
 #endif
-  gl_Position = vec4(aCorner.x * 2.0 - 1.0, 1.0 - aCorner.y * 2.0, 0.0, 1.0);
+  gl_Position = vec4(aCorner.x * 2.0 - 1.0, (1.0 - aCorner.y * 2.0) * uRowDirection, 0.0, 1.0);
 }
