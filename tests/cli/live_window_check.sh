@@ -109,11 +109,11 @@ silent_since() {
   [ "$nonzero" -eq 0 ] || fail "$nonzero bytes of sound where the device should get silence"
 }
 
-# sounding_since MARK: the device got sound after MARK.
+# sounding_since MARK: waits (at most 30 s) until the device got sound
+# after MARK: music, not only zeros.
 sounding_since() {
-  size=$(audio_mark)
-  nonzero=$(tail -c +$(($1 + 1)) audio.raw | tr -d '\000' | wc -c)
-  [ "$nonzero" -gt 1000 ] || fail "no sound after the mark"
+  timeout 30 sh -c "until [ \$(tail -c +$(($1 + 1)) audio.raw 2>/dev/null | tr -d '\\000' | wc -c) -gt 1000 ]; do
+    sleep 0.05; done" || fail "no sound after the mark"
 }
 
 # frame_of PNG: the --frames file with the same bytes, or nothing.
@@ -163,8 +163,6 @@ case "$scenario" in
     start_x 1600x1200
     start --window-scale 2 --scaling nearest
     # The music plays, then Space: the picture stands and the device gets silence.
-    timeout 20 sh -c 'until [ $(stat -c %s audio.raw 2>/dev/null || echo 0) -gt 200000 ]; do sleep 0.02; done' ||
-      fail "the audio device got nothing"
     sounding_since 0
     key space
     title 'paused'
@@ -182,9 +180,7 @@ case "$scenario" in
     # On again, then M: the sound goes on in silence.
     key space
     title '^Ironbars$'
-    mark=$(audio_mark)
-    timeout 20 sh -c "until [ \$(stat -c %s audio.raw) -gt $((mark + 100000)) ]; do sleep 0.02; done"
-    sounding_since "$mark"
+    sounding_since "$(audio_mark)"
     key m
     title '(muted)'
     mark=$(audio_mark)
