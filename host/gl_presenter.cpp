@@ -515,10 +515,7 @@ std::string ShaderPreamble(bool es, Scaling scaling, WindowVariant variant) {
 }
 
 std::unique_ptr<Presenter> MakeGlPresenter(SDL_Window* window, const PresentSettings& settings, std::string& error) {
-  auto presenter = std::make_unique<GlPresenter>(window, settings);
-  error = presenter->Init();
-  if (!error.empty()) return nullptr;
-  return presenter;
+  return Started(std::make_unique<GlPresenter>(window, settings), error);
 }
 
 }  // namespace ironbars::host

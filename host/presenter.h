@@ -51,6 +51,14 @@ class Presenter {
   virtual void Draw() = 0;
 };
 
+// A presenter whose Init() succeeded, or nothing with Init's message.
+template <typename Kind>
+std::unique_ptr<Presenter> Started(std::unique_ptr<Kind> presenter, std::string& error) {
+  error = presenter->Init();
+  if (!error.empty()) return nullptr;
+  return presenter;
+}
+
 // The GL presenter on `window` (created with SDL_WINDOW_OPENGL), or nothing
 // with the reason in `error`.
 std::unique_ptr<Presenter> MakeGlPresenter(SDL_Window* window, const PresentSettings& settings, std::string& error);

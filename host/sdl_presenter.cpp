@@ -118,10 +118,7 @@ bool SdlPresenter::PrepareIntermediate(Size destination) {
 }
 
 std::unique_ptr<Presenter> MakeSdlPresenter(SDL_Window* window, const PresentSettings& settings, std::string& error) {
-  auto presenter = std::make_unique<SdlPresenter>(window, settings);
-  error = presenter->Init();
-  if (!error.empty()) return nullptr;
-  return presenter;
+  return Started(std::make_unique<SdlPresenter>(window, settings), error);
 }
 
 }  // namespace ironbars::host
