@@ -1,43 +1,57 @@
 // The live front end: a window showing the newest scanned-out picture, the
-// keyboard, and the presentation on the wall clock.
+// keyboard, the player's controls, and the presentation on the wall clock.
 //
 // Threads: this (host) thread runs SDL's events and presents pictures; the
-// intro thread runs the machine (main line and timer interrupt). They share
-// the newest picture behind a short lock, and the machine's thread-safe
-// key post and shutdown request. The host never blocks the intro.
+// "machine" thread runs the intro (main line and interrupts); SDL's "audio"
+// thread copies the card's samples to the device. They share the newest
+// picture behind a short lock, the machine's thread-safe key post and
+// shutdown request, and the player clock. The host never blocks the intro.
+//
+// A jump (R, 1-3, Left, Right) runs a machine on virtual time, as fast as it
+// computes, to the target's picture and goes live from there: the machine on
+// show runs on when the target lies ahead of it, otherwise a fresh one
+// starts from power-on (the machine is deterministic, so it gets there the
+// same way). The machine it replaces is let go without a word: its pictures,
+// sound and text go nowhere while it leaves through the intro's shutdown.
 
 #include <SDL.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "host/console.h"
+#include "host/library_messages.h"
 #include "host/live_audio.h"
-#include "host/png.h"
+#include "host/machine_run.h"
+#include "host/player_controls.h"
+#include "host/presenter.h"
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
-#include "program/intro.h"
 
 namespace ironbars::host {
 
 namespace {
 
-// Decoration and panels: keep the default window a little inside the desktop.
+// Decoration and panels: keep the window a little inside the desktop.
 constexpr int kTitleBarAllowance = 48;
+constexpr uint32_t kVolumeNoticeMs = 1500;
+constexpr uint32_t kNoticeMs = 4000;
+// The event loop wakes at least this often to look after the machine.
+constexpr uint32_t kLongestWaitMs = 250;
 
-// The newest picture, handed from the intro thread to the host thread.
+// The newest picture, handed from the machine's thread to the host thread.
 class PictureMailbox final : public platform::DisplaySink {
  public:
   explicit PictureMailbox(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
@@ -62,11 +76,19 @@ class PictureMailbox final : public platform::DisplaySink {
     return true;
   }
 
+  // Forgets a picture not yet taken: it is from a machine that was let go.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    fresh_ = false;
+  }
+
   static void PushWake(uint32_t type) {
     SDL_Event event{};
     event.type = type;
     SDL_PushEvent(&event);
   }
+
+  uint32_t wakeEvent() const { return wakeEvent_; }
 
  private:
   uint32_t wakeEvent_;
@@ -76,177 +98,14 @@ class PictureMailbox final : public platform::DisplaySink {
   std::atomic<bool> wakePending_{false};
 };
 
-class Presenter {
- public:
-  Presenter(SDL_Window* window, SDL_Renderer* renderer, const Options& options)
-      : window_(window), renderer_(renderer), options_(options) {}
-  ~Presenter() {
-    if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-    if (source_ != nullptr) SDL_DestroyTexture(source_);
-  }
-  Presenter(const Presenter&) = delete;
-  Presenter& operator=(const Presenter&) = delete;
-
-  [[nodiscard]] std::string Init() {
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight));
-    if (source_ == nullptr) return SDL_GetError();
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    maxTexture_ = {info.max_texture_width > 0 ? info.max_texture_width : 4096,
-                   info.max_texture_height > 0 ? info.max_texture_height : 4096};
-    canTarget_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    return "";
-  }
-
-  // Takes a scanned-out picture into the window's texture. False when it is
-  // the picture already shown: the window shows it, it is not drawn again.
-  bool Show(const platform::Picture& picture) {
-    if (shown_ && picture.pixels == onScreen_.pixels && picture.dac == onScreen_.dac) return false;
-    Upload(picture);
-    onScreen_ = picture;
-    shown_ = true;
-    return true;
-  }
-
-  // The picture in the window, or nothing before the first one came.
-  const platform::Picture* OnScreen() const { return shown_ ? &onScreen_ : nullptr; }
-
-  void Present() {
-    if (!shown_) return;
-    Size output{};
-    SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
-    const Rect fit = FitPicture(output, options_.aspect);
-    const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (options_.scaling == Scaling::kSharp && PrepareIntermediate({fit.w, fit.h})) {
-      SDL_SetRenderTarget(renderer_, intermediate_);
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, intermediate_, nullptr, &destination);
-    } else {
-      SDL_RenderCopy(renderer_, source_, nullptr, &destination);
-    }
-    SDL_RenderPresent(renderer_);
-  }
-
-  void ToggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-
- private:
-  void Upload(const platform::Picture& picture) {
-    // The DAC's six-bit components expanded to eight as the PNG files have them.
-    std::array<uint32_t, 256> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      const auto component = [&](size_t c) -> uint32_t { return ExpandDacComponent(picture.dac[i * 3 + c]); };
-      colours[i] = 0xFF000000u | component(0) << 16 | component(1) << 8 | component(2);
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-    for (uint32_t y = 0; y < platform::kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-      for (uint32_t x = 0; x < platform::kScreenWidth; ++x) {
-        row[x] = colours[picture.pixels[y * platform::kScreenWidth + x]];
-      }
-    }
-    SDL_UnlockTexture(source_);
-  }
-
-  // The whole-multiple magnification of sharp scaling, smoothed (linear)
-  // when drawn to the window. False when the renderer cannot do it.
-  [[nodiscard]] bool PrepareIntermediate(Size destination) {
-    if (!canTarget_) return false;
-    const Size size = SharpIntermediate(destination);
-    if (size.w > maxTexture_.w || size.h > maxTexture_.h) return false;
-    if (intermediate_ != nullptr && size == intermediateSize_) return true;
-    if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
-    intermediate_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.w, size.h);
-    if (intermediate_ == nullptr) return false;
-    SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
-    intermediateSize_ = size;
-    return true;
-  }
-
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  const Options& options_;
-  SDL_Texture* source_ = nullptr;
-  SDL_Texture* intermediate_ = nullptr;
-  Size intermediateSize_{};
-  Size maxTexture_{};
-  bool canTarget_ = false;
-  platform::Picture onScreen_;
-  bool shown_ = false;
-};
-
 struct SdlSession {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<Presenter> presenter;  // before the window goes
   ~SdlSession() {
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    presenter.reset();
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_Quit();
   }
-};
-
-// F12: the picture in the window saved as files in the working directory;
-// the names, or why it failed, on stderr.
-void SaveScreenshot(const platform::Picture& onScreen) {
-  std::vector<std::filesystem::path> written;
-  if (const std::string error =
-          SaveScreenshots(onScreen, std::filesystem::current_path(), std::chrono::system_clock::now(), written);
-      !error.empty()) {
-    std::cerr << "ironbars: " << error << "\n";
-    return;
-  }
-  for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
-}
-
-// The keyboard: the host's own keys (F12, F11, Alt+Enter) act here and never
-// reach the intro, press or release; every other key goes to the machine's
-// keyboard as scan codes, without the host's auto-repeat.
-class KeyRouter {
- public:
-  KeyRouter(platform::Pc& pc, Presenter& presenter) : pc_(pc), presenter_(presenter) {}
-
-  void Press(const SDL_KeyboardEvent& event) {
-    const SDL_Scancode key = event.keysym.scancode;
-    const bool repeat = event.repeat != 0;
-    if (key == SDL_SCANCODE_F12) {
-      if (!repeat && presenter_.OnScreen() != nullptr) SaveScreenshot(*presenter_.OnScreen());
-      hostKeys_.insert(key);
-      return;
-    }
-    if (TogglesFullscreen(event.keysym)) {
-      if (!repeat) presenter_.ToggleFullscreen();
-      hostKeys_.insert(key);
-      return;
-    }
-    if (repeat) return;
-    for (uint8_t code : PressCodes(key)) pc_.PostKey(code);
-  }
-
-  void Release(const SDL_KeyboardEvent& event) {
-    const SDL_Scancode key = event.keysym.scancode;
-    if (hostKeys_.erase(key) != 0) return;
-    for (uint8_t code : ReleaseCodes(key)) pc_.PostKey(code);
-  }
-
- private:
-  static bool TogglesFullscreen(const SDL_Keysym& keysym) {
-    const bool alt = (keysym.mod & KMOD_ALT) != 0;
-    return keysym.scancode == SDL_SCANCODE_F11 ||
-           (alt && (keysym.scancode == SDL_SCANCODE_RETURN || keysym.scancode == SDL_SCANCODE_KP_ENTER));
-  }
-
-  platform::Pc& pc_;
-  Presenter& presenter_;
-  std::set<SDL_Scancode> hostKeys_;  // pressed keys that the host took for itself
 };
 
 [[nodiscard]] int NoDisplay(const std::string& why) {
@@ -255,90 +114,344 @@ class KeyRouter {
   return kExitNoDisplay;
 }
 
+// SDL falls back on drivers that show nothing (offscreen, dummy, evdev) when
+// there is no display; unless the user asked for one by SDL_VIDEODRIVER,
+// that is no window at all.
+std::string InvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::getenv("SDL_VIDEODRIVER") != nullptr) return "";
+  const std::string name = driver;
+  if (name == "offscreen" || name == "dummy" || name == "evdev") return name;
+  return "";
+}
+
+// The window at the asked or the default scale, within the usable desktop.
+Size ChooseWindowSize(const Options& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const Size desktop{usable.w, usable.h - kTitleBarAllowance};
+  if (!options.windowScale) return WindowSize(DefaultWindowScale(desktop, options.aspect), options.aspect);
+  const int scale = FittingWindowScale(*options.windowScale, desktop, options.aspect);
+  if (scale != *options.windowScale) {
+    const Size asked = WindowSize(*options.windowScale, options.aspect);
+    std::cerr << "ironbars: a window of " << asked.w << "x" << asked.h << " (--window-scale " << *options.windowScale
+              << ") does not fit the desktop's " << usable.w << "x" << usable.h << "; using --window-scale " << scale
+              << "\n";
+  }
+  return WindowSize(scale, options.aspect);
+}
+
+// The window with its presenter: OpenGL where a context can be made, else
+// SDL's renderer. Returns an error message, or "".
+std::string OpenWindow(const Options& options, SdlSession& sdl) {
+  const Size size = ChooseWindowSize(options);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const PresentSettings settings{options.scaling, options.aspect};
+  std::string glError;
+  if (options.renderer == Renderer::kGl) {
+    sdl.window = SDL_CreateWindow("Ironbars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                  flags | SDL_WINDOW_OPENGL);
+    if (sdl.window != nullptr) sdl.presenter = MakeGlPresenter(sdl.window, settings, glError);
+    if (sdl.window == nullptr) glError = SDL_GetError();
+    if (sdl.presenter == nullptr && sdl.window != nullptr) {
+      // A window made for GL that gave no context: SDL's renderer starts on
+      // a plain one.
+      SDL_DestroyWindow(sdl.window);
+      sdl.window = nullptr;
+    }
+  }
+  if (sdl.presenter == nullptr) {
+    sdl.window = SDL_CreateWindow("Ironbars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (sdl.window == nullptr) return SDL_GetError();
+    std::string error;
+    sdl.presenter = MakeSdlPresenter(sdl.window, settings, error);
+    if (sdl.presenter == nullptr) return error;
+    if (options.scaling == Scaling::kCrt) {
+      std::cerr << "ironbars: --scaling crt needs OpenGL (" << (glError.empty() ? "--renderer sdl" : glError)
+                << "); showing sharp scaling\n";
+    }
+  }
+  if (options.verbose) {
+    std::cerr << "ironbars: presenting with " << sdl.presenter->Name()
+              << (glError.empty() ? "" : " (no OpenGL: " + glError + ")") << "\n";
+  }
+  return "";
+}
+
+// F12: the picture in the window saved as files in the working directory;
+// the names, or why it failed, on stderr and as a notice in the window.
+std::string SaveScreenshot(const platform::Picture& onScreen) {
+  std::vector<std::filesystem::path> written;
+  if (const std::string error =
+          SaveScreenshots(onScreen, std::filesystem::current_path(), std::chrono::system_clock::now(), written);
+      !error.empty()) {
+    std::cerr << "ironbars: " << error << "\n";
+    return "no screenshot: " + error;
+  }
+  for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
+  return written.empty() ? "" : "screenshot " + written.front().filename().string();
+}
+
+// The live session on the host thread: the machine on show, the window and
+// the player's state.
+class Player {
+ public:
+  Player(const Options& options, SdlSession& sdl, PictureMailbox& mailbox, LiveAudio& audio, const HostOutputs& host)
+      : options_(options),
+        sdl_(sdl),
+        mailbox_(mailbox),
+        audio_(audio),
+        host_(host),
+        run_(std::make_unique<MachineRun>(host, std::nullopt, false)) {}
+
+  // Runs until the presentation ends (and, with --loop, until the user
+  // quits); the program's exit status.
+  int Run(const std::string& audioProblem) {
+    if (!audioProblem.empty()) {
+      notices_.Show(Notices::Kind::kAudio, "no audio device: playing without sound", SDL_GetTicks(), kNoticeMs);
+    }
+    while (true) {
+      if (run_->Finished()) {
+        const int code = run_->Join();
+        if (!options_.loop || quitting_ || code != 0) return code;
+        run_ = std::make_unique<MachineRun>(host_, std::nullopt, paused_);
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(WaitMs())) != 0) {
+        do Handle(event);
+        while (SDL_PollEvent(&event) != 0);
+      }
+      Refresh();
+    }
+  }
+
+ private:
+  void Handle(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+      Quit();
+    } else if (event.type == SDL_KEYDOWN) {
+      Press(event.key);
+    } else if (event.type == SDL_KEYUP) {
+      Release(event.key);
+    } else if (event.type == SDL_WINDOWEVENT) {
+      redraw_ = true;
+    } else if (event.type == SDL_MOUSEMOTION) {
+      pointer_.Moved(SDL_GetTicks());
+    } else if (event.type == mailbox_.wakeEvent() && mailbox_.Take(picture_)) {
+      if (shown_ && picture_.pixels == onScreen_.pixels && picture_.dac == onScreen_.dac) return;
+      onScreen_ = picture_;
+      shown_ = true;
+      sdl_.presenter->Upload({static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight),
+                              onScreen_.pixels, &onScreen_.dac});
+      redraw_ = true;
+      fresh_ = true;
+    }
+  }
+
+  // The host's keys act here and never reach the intro, press or release;
+  // every other key goes to the machine's keyboard as scan codes, without
+  // the host's auto-repeat.
+  void Press(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode key = event.keysym.scancode;
+    const HostCommand command = HostCommandFor(key, event.keysym.mod);
+    if (command == HostCommand::kNone) {
+      if (event.repeat == 0) {
+        for (uint8_t code : PressCodes(key)) run_->PostKey(code);
+      }
+      return;
+    }
+    hostKeys_.insert(key);
+    const bool repeatable = command == HostCommand::kVolumeDown || command == HostCommand::kVolumeUp ||
+                            command == HostCommand::kBack || command == HostCommand::kForward;
+    if (event.repeat == 0 || repeatable) Act(command);
+  }
+
+  void Release(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode key = event.keysym.scancode;
+    if (hostKeys_.erase(key) != 0) return;
+    for (uint8_t code : ReleaseCodes(key)) run_->PostKey(code);
+  }
+
+  void Act(HostCommand command) {
+    const uint32_t now = SDL_GetTicks();
+    switch (command) {
+      case HostCommand::kNone:
+        return;
+      case HostCommand::kScreenshot:
+        if (shown_) notices_.Show(Notices::Kind::kScreenshot, SaveScreenshot(onScreen_), now, kNoticeMs);
+        return;
+      case HostCommand::kFullscreen: {
+        const bool full = (SDL_GetWindowFlags(sdl_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(sdl_.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+      }
+      case HostCommand::kPause:
+        paused_ = !paused_;
+        run_->SetPaused(paused_);
+        audio_.SetPaused(paused_);
+        return;
+      case HostCommand::kOpening:
+      case HostCommand::kModelScene:
+      case HostCommand::kClosingScene:
+      case HostCommand::kBack:
+      case HostCommand::kForward:
+        Jump(JumpTargetFor(command, run_->Status()));
+        return;
+      case HostCommand::kMute:
+        muted_ = !muted_;
+        audio_.SetMuted(muted_);
+        ShowVolume(now);
+        return;
+      case HostCommand::kVolumeDown:
+      case HostCommand::kVolumeUp:
+        volume_ = std::clamp(volume_ + (command == HostCommand::kVolumeUp ? 1 : -1), 0, LiveAudio::kMaxVolume);
+        audio_.SetVolume(volume_);
+        ShowVolume(now);
+        return;
+      case HostCommand::kOverlay:
+        overlayShown_ = !overlayShown_;
+        return;
+      case HostCommand::kQuit:
+        Quit();
+        return;
+    }
+  }
+
+  void Quit() {
+    quitting_ = true;
+    run_->Quit();
+  }
+
+  void Jump(const JumpTarget& target) {
+    if (!run_->Finished() && RunsOnTo(target, run_->Status())) {
+      run_->RunOnTo(target);
+    } else {
+      run_.reset();
+      mailbox_.Clear();
+      run_ = std::make_unique<MachineRun>(host_, target, paused_);
+    }
+    // What the device still holds is from before the jump.
+    audio_.Restart();
+  }
+
+  void ShowVolume(uint32_t now) {
+    std::string text = !audio_.IsOpen() ? "no audio device"
+                       : muted_              ? "muted"
+                                             : "volume " + std::to_string(volume_ * 10) + " %";
+    notices_.Show(Notices::Kind::kVolume, std::move(text), now, kVolumeNoticeMs);
+  }
+
+  uint32_t WaitMs() const {
+    const uint32_t now = SDL_GetTicks();
+    uint32_t wait = kLongestWaitMs;
+    const auto until = [&](std::optional<uint32_t> at) {
+      if (at) wait = std::min(wait, static_cast<int32_t>(*at - now) > 0 ? *at - now : 0);
+    };
+    until(notices_.NextChange());
+    until(pointer_.NextChange(now, Fullscreen()));
+    return wait;
+  }
+
+  bool Fullscreen() const { return (SDL_GetWindowFlags(sdl_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+  // After the events: the title, the pointer, the overlay, and the window
+  // drawn again when anything in it changed.
+  void Refresh() {
+    const uint32_t now = SDL_GetTicks();
+    // The time is the picture's in the window; a machine that has shown
+    // nothing yet (a jump on its way) leaves the scene as it was.
+    if (const MachineStatus latest = run_->Status(); latest.time != 0) status_ = latest;
+    if (shown_) status_.time = onScreen_.time;
+    if (fresh_) meter_.Tick(now);
+    fresh_ = false;
+    std::vector<std::string> lines = notices_.Showing(now);
+    if (overlayShown_) {
+      lines.push_back("time   " + FormatMachineTime(status_.time));
+      lines.push_back("scene  " + std::string(SceneName(SceneOf(status_))));
+      lines.push_back("phase  " + std::to_string(status_.phase));
+      lines.push_back("fps    " + std::to_string(static_cast<int>(meter_.PerSecond(now) + 0.5)));
+    }
+    if (lines != overlayLines_) {
+      overlayLines_ = std::move(lines);
+      sdl_.presenter->SetOverlay(RenderOverlay(overlayLines_));
+      redraw_ = true;
+    }
+    if (redraw_) sdl_.presenter->Draw();
+    redraw_ = false;
+    // After the drawing: a title that names a picture finds it in the window.
+    if (std::string title = WindowTitle(paused_, muted_, status_); title != title_) {
+      title_ = std::move(title);
+      SDL_SetWindowTitle(sdl_.window, title_.c_str());
+    }
+    if (const bool hidden = pointer_.Hidden(now, Fullscreen()); hidden != pointerHidden_) {
+      pointerHidden_ = hidden;
+      SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+    }
+  }
+
+  const Options& options_;
+  SdlSession& sdl_;
+  PictureMailbox& mailbox_;
+  LiveAudio& audio_;
+  const HostOutputs& host_;
+  std::unique_ptr<MachineRun> run_;
+  platform::Picture picture_;
+  platform::Picture onScreen_;
+  bool shown_ = false;
+  bool redraw_ = true;  // the window is drawn once before the first picture too
+  bool fresh_ = false;  // a new picture since the last refresh
+  bool paused_ = false;
+  bool muted_ = false;
+  int volume_ = LiveAudio::kMaxVolume;
+  bool overlayShown_ = false;
+  bool quitting_ = false;
+  bool pointerHidden_ = false;
+  MachineStatus status_;  // as of the picture in the window
+  std::string title_ = "Ironbars";
+  std::set<SDL_Scancode> hostKeys_;  // pressed keys that the host took for itself
+  Notices notices_;
+  PointerIdle pointer_;
+  RateMeter meter_;
+  std::vector<std::string> overlayLines_;
+};
+
 }  // namespace
 
 int RunLive(const Options& options) {
   // SIGHUP (the terminal closed) ends the presentation as closing the window
   // does; SDL turns SIGINT and SIGTERM into that itself. Before SDL's threads.
-  SignalWatcher hangup({SIGHUP}, [](int) {});
+  SignalWatcher hangup({SIGHUP}, [](int) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);  // safe from any thread
+  });
+  if (!options.verbose) QuietLibraryMessages();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
   SdlSession sdl;
-
-  int scale = 1;
-  if (options.windowScale) {
-    scale = *options.windowScale;
-  } else {
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = DefaultWindowScale({usable.w, usable.h - kTitleBarAllowance}, options.aspect);
+  if (const std::string driver = InvisibleDriver(); !driver.empty()) {
+    return NoDisplay("no display: SDL has only its " + driver + " driver");
   }
-  const Size size = WindowSize(scale, options.aspect);
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl.window = SDL_CreateWindow("Ironbars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-  if (sdl.window == nullptr) return NoDisplay(SDL_GetError());
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-  if (sdl.renderer == nullptr) return NoDisplay(SDL_GetError());
-  Presenter presenter(sdl.window, sdl.renderer, options);
-  if (const std::string error = presenter.Init(); !error.empty()) return NoDisplay(error);
+  if (const std::string error = OpenWindow(options, sdl); !error.empty()) return NoDisplay(error);
 
-  const uint32_t wakeEvent = SDL_RegisterEvents(1);
-  PictureMailbox mailbox(wakeEvent);
-  platform::WallClock clock;
+  PictureMailbox mailbox(SDL_RegisterEvents(1));
   StdoutConsole console(stdout);
-  platform::Pc pc(clock, MachineConfig(options), &mailbox, &console);
-  platform::SoundCard card;
   LiveAudio audio;
+  std::string audioProblem;
   if (!options.noCard) {
-    if (const std::string error = audio.Open(); !error.empty()) {
-      std::cerr << "ironbars: no audio output (" << error << "); playing without the sound card\n";
-    } else {
-      AttachCard(options, pc, card);
-      card.SetAudioSink(&audio);
+    if (audioProblem = audio.Open(); !audioProblem.empty()) {
+      std::cerr << "ironbars: no audio output (" << audioProblem << "); playing without the sound card\n";
     }
   }
-  ScheduleEscape(options, pc);
-  program::Intro intro(pc);
-
-  std::atomic<bool> finished{false};
+  const uint32_t wakeEvent = mailbox.wakeEvent();
+  const HostOutputs host{options, mailbox, console, audio.IsOpen() ? &audio : nullptr,
+                         [wakeEvent] { PictureMailbox::PushWake(wakeEvent); }};
   int exitCode = 0;
-  std::exception_ptr failure;  // what escaped the machine, handed to the host thread
-  std::thread introThread([&] {
-    try {
-      exitCode = pc.Run([&intro] { intro.Main(); });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished.store(true);
-    PictureMailbox::PushWake(wakeEvent);
-  });
-
-  platform::Picture picture;
-  KeyRouter keys(pc, presenter);
-  while (!finished.load()) {
-    if (hangup.received() != 0) pc.RequestShutdown();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 250) == 0) continue;
-    bool redraw = false;
-    do {
-      if (event.type == SDL_QUIT) {
-        pc.RequestShutdown();
-      } else if (event.type == SDL_KEYDOWN) {
-        keys.Press(event.key);
-      } else if (event.type == SDL_KEYUP) {
-        keys.Release(event.key);
-      } else if (event.type == SDL_WINDOWEVENT) {
-        redraw = true;
-      } else if (event.type == wakeEvent && mailbox.Take(picture) && presenter.Show(picture)) {
-        redraw = true;
-      }
-    } while (SDL_PollEvent(&event) != 0);
-    if (redraw) presenter.Present();
+  {
+    Player player(options, sdl, mailbox, audio, host);
+    exitCode = player.Run(audioProblem);
   }
-  introThread.join();
   std::fflush(stdout);
-  if (failure) std::rethrow_exception(failure);
   return exitCode;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/thread_name.h"
+
 namespace ironbars::host {
 
 namespace {
@@ -14,6 +16,10 @@ constexpr size_t kChannels = 2;
 constexpr size_t kStartLatencySamples = kChannels * platform::kCardSampleRate * 40 / 1000;
 constexpr size_t kMaxQueuedSamples = kChannels * platform::kCardSampleRate * 150 / 1000;
 constexpr Uint16 kDeviceFrames = 512;
+
+int16_t Scaled(int16_t sample, int tenths) {
+  return static_cast<int16_t>(static_cast<int32_t>(sample) * tenths / LiveAudio::kMaxVolume);
+}
 }  // namespace
 
 LiveAudio::~LiveAudio() {
@@ -43,9 +49,33 @@ void LiveAudio::WriteFrames(std::span<const int16_t> interleaved) {
     if (queue_.size() > kMaxQueuedSamples) {
       queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - kMaxQueuedSamples));
     }
-    if (!started_ && queue_.size() >= kStartLatencySamples) started_ = start = true;
+    if (queue_.size() >= kStartLatencySamples) {
+      primed_ = true;
+      if (!started_) started_ = start = true;
+    }
   }
-  if (start) SDL_PauseAudioDevice(device_, 0);
+  if (start && device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveAudio::SetPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  paused_ = paused;
+}
+
+void LiveAudio::SetMuted(bool muted) {
+  std::lock_guard lock(mutex_);
+  muted_ = muted;
+}
+
+void LiveAudio::SetVolume(int tenths) {
+  std::lock_guard lock(mutex_);
+  volume_ = std::clamp(tenths, 0, kMaxVolume);
+}
+
+void LiveAudio::Restart() {
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  primed_ = false;
 }
 
 void LiveAudio::Callback(void* self, Uint8* stream, int length) {
@@ -53,12 +83,23 @@ void LiveAudio::Callback(void* self, Uint8* stream, int length) {
 }
 
 void LiveAudio::Fill(Uint8* stream, size_t bytes) {
+  if (!threadNamed_) {
+    NameThisThread("audio");
+    threadNamed_ = true;
+  }
   std::vector<int16_t> samples(bytes / sizeof(int16_t), 0);  // an underrun plays silence
   {
     std::lock_guard lock(mutex_);
-    const size_t take = std::min(samples.size(), queue_.size());
-    std::copy_n(queue_.begin(), take, samples.begin());
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+    // Paused, or waiting for the queue after a jump: silence, and the queue
+    // is kept for when the sound goes on.
+    if (!paused_ && primed_) {
+      const size_t take = std::min(samples.size(), queue_.size());
+      if (!muted_) {
+        std::transform(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take), samples.begin(),
+                       [this](int16_t s) { return Scaled(s, volume_); });
+      }
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+    }
   }
   std::memcpy(stream, samples.data(), samples.size() * sizeof(int16_t));
 }

@@ -33,12 +33,20 @@ struct Key {
   std::string_view name;
   std::string_view does;
 };
-constexpr std::array<Key, 3> kKeys{{
+constexpr std::array<Key, 11> kKeys{{
     {"Esc", "ends the presentation during its first two scenes"},
     {"Alt+Enter, F11", "toggles fullscreen (never reaches the intro)"},
     {"F12",
      "saves the picture on screen into the working directory, twice: `ironbars-TIME.png` (the raw 320x200 indexed "
      "picture, as `--frames` writes) and `ironbars-TIME-1600x1200.png` (what the viewer sees at 4:3)"},
+    {"Space", "pauses and resumes: the machine's clock stops, picture, music and timer (the title says paused)"},
+    {"R, 1", "restart from the start of the opening (replayed from power-on, as fast as it goes)"},
+    {"2, 3", "jump to the start of the model scene, the closing scene"},
+    {"Left, Right", "back or on 5 seconds"},
+    {"M", "mute"},
+    {"9, 0", "volume down, up (the volume keys too), shown briefly"},
+    {"Tab", "an overlay with the machine time, the scene, the timeline phase and the frame rate"},
+    {"Q, Ctrl+Q", "quit through the intro's end, with its exit text"},
 }};
 
 constexpr size_t kHelpWidth = 79;

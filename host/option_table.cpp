@@ -107,7 +107,7 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-constexpr std::array<OptionSpec, 28> kOptions{{
+constexpr std::array<OptionSpec, 30> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
@@ -265,17 +265,24 @@ constexpr std::array<OptionSpec, 28> kOptions{{
        o.windowScale = *n;
        return "";
      }},
-    {"--scaling", "", "sharp|nearest", ValueKind::kWord, "sharp nearest",
+    {"--scaling", "", "sharp|nearest|crt", ValueKind::kWord, "sharp nearest crt",
      "`sharp`: nearest-neighbour to the next whole multiple, then smooth to the window (default); `nearest`: "
-     "blocky pixels",
-     "", Choose<&Options::scaling, Scaling::kSharp, Scaling::kNearest>},
+     "blocky pixels; `crt`: sharp with scanlines and a shadow mask (OpenGL)",
+     "", Choose<&Options::scaling, Scaling::kSharp, Scaling::kNearest, Scaling::kCrt>},
+    {"--renderer", "", "gl|sdl", ValueKind::kWord, "gl sdl",
+     "`gl`: OpenGL 2.1 or ES 2.0, or the SDL renderer where no GL context can be made (default); `sdl`: always "
+     "the SDL renderer",
+     "", Choose<&Options::renderer, Renderer::kGl, Renderer::kSdl>},
+    {"--loop", "", "", ValueKind::kNone, "",
+     "live: start again when the presentation ends (Q, closing the window or Ctrl+C end the program)", "",
+     SetFlag<&Options::loop>},
     {"--aspect", "", "4:3|square", ValueKind::kWord, "4:3 square",
      "`4:3` as on a monitor of the time (default), or `square` pixels (320N x 200N)", "",
      Choose<&Options::aspect, Aspect::kFourThirds, Aspect::kSquare>},
     {"--fullscreen", "", "", ValueKind::kNone, "", "start in desktop fullscreen", "", SetFlag<&Options::fullscreen>},
     {"--quiet", "", "", ValueKind::kNone, "", "no progress line and no summary of what was written", "",
      SetFlag<&Options::quiet>},
-    {"--verbose", "", "", ValueKind::kNone, "", "show the libraries' own messages (FFmpeg's)", "",
+    {"--verbose", "", "", ValueKind::kNone, "", "show the libraries' own messages (FFmpeg's, ALSA's, SDL's)", "",
      SetFlag<&Options::verbose>},
 }};
 

@@ -14,8 +14,11 @@
 
 namespace ironbars::host {
 
-enum class Scaling { kSharp, kNearest };
+enum class Scaling { kSharp, kNearest, kCrt };
 enum class Aspect { kFourThirds, kSquare };
+// The live window's presenter: OpenGL where a context can be made, else the
+// SDL renderer; or the SDL renderer always.
+enum class Renderer { kGl, kSdl };
 
 struct Options {
   bool help = false;
@@ -50,8 +53,10 @@ struct Options {
   bool fullscreen = false;
   // The output options' additions (a value "-" is standard output for
   // --wav, --video, --card-trace, --export-mod and --song-wav):
-  bool quiet = false;                      // --quiet: no progress line, no summary lines
-  bool verbose = false;                    // --verbose: FFmpeg's own messages on stderr
+  bool quiet = false;    // --quiet: no progress line, no summary lines
+  bool verbose = false;  // --verbose: the libraries' own messages (FFmpeg's, ALSA's) on stderr
+  Renderer renderer = Renderer::kGl;
+  bool loop = false;  // live: start again when the presentation ends
 
   std::vector<std::string> words;  // the DOS command tail, word by word
 

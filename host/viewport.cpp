@@ -5,8 +5,6 @@
 namespace ironbars::host {
 
 namespace {
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 200;
 constexpr int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 }  // namespace
 
@@ -25,9 +23,14 @@ Rect FitPicture(Size window, Aspect aspect) {
   return {(window.w - w) / 2, (window.h - h) / 2, w, h};
 }
 
-Size SharpIntermediate(Size destination) {
-  return {kPictureWidth * std::max(1, CeilDiv(destination.w, kPictureWidth)),
-          kPictureHeight * std::max(1, CeilDiv(destination.h, kPictureHeight))};
+Size SharpPrescale(Size destination, Size source) {
+  if (source.w <= 0 || source.h <= 0) return {1, 1};
+  return {std::max(1, CeilDiv(destination.w, source.w)), std::max(1, CeilDiv(destination.h, source.h))};
+}
+
+Size SharpIntermediate(Size destination, Size source) {
+  const Size factor = SharpPrescale(destination, source);
+  return {source.w * factor.w, source.h * factor.h};
 }
 
 Size WindowSize(int scale, Aspect aspect) {
@@ -38,6 +41,12 @@ Size WindowSize(int scale, Aspect aspect) {
 int DefaultWindowScale(Size usableDesktop, Aspect aspect) {
   const Size units = AspectUnits(aspect);
   return std::max(1, std::min(usableDesktop.w / units.w, usableDesktop.h / units.h));
+}
+
+int FittingWindowScale(int requested, Size usableDesktop, Aspect aspect) {
+  const Size window = WindowSize(requested, aspect);
+  if (window.w <= usableDesktop.w && window.h <= usableDesktop.h) return requested;
+  return std::min(requested, DefaultWindowScale(usableDesktop, aspect));
 }
 
 }  // namespace ironbars::host

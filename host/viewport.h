@@ -1,7 +1,7 @@
 #pragma once
 // Window geometry of the live picture, kept apart from SDL so it can be
-// tested: where the 320x200 picture goes in a window, how far the sharp
-// scaler magnifies it before smoothing, and the default window size.
+// tested: where the picture goes in a window, how far the sharp scaler
+// magnifies it before smoothing, and the window's size.
 
 #include "host/options.h"
 
@@ -28,13 +28,20 @@ Size AspectUnits(Aspect aspect);
 // The largest rectangle of the picture's shape inside the window, centred.
 Rect FitPicture(Size window, Aspect aspect);
 
-// Sharp scaling's intermediate: the picture magnified by whole factors to at
-// least the destination's size in each direction, then smoothed down to it.
-Size SharpIntermediate(Size destination);
+// Sharp scaling's whole multiples: in each direction the smallest whole
+// factor that magnifies the source (320x200, or the text mode's 720x400) to
+// at least the destination's size.
+Size SharpPrescale(Size destination, Size source);
+// Sharp scaling's intermediate: the picture magnified by those factors, then
+// smoothed down to the destination.
+Size SharpIntermediate(Size destination, Size source = {320, 200});
 
 // The window at scale N is 320N x 240N (4:3) or 320N x 200N (square); the
 // default N is the largest that fits the usable desktop, at least 1.
 Size WindowSize(int scale, Aspect aspect);
 int DefaultWindowScale(Size usableDesktop, Aspect aspect);
+// --window-scale N: N when its window fits the usable desktop, else the
+// default (the largest that fits).
+int FittingWindowScale(int requested, Size usableDesktop, Aspect aspect);
 
 }  // namespace ironbars::host

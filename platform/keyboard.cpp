@@ -16,25 +16,49 @@ void Keyboard::Schedule(MachineTime at, uint8_t scanCode) {
   scheduled_.insert(position, {at, scanCode});
 }
 
-std::vector<uint8_t> Keyboard::TakePosted() {
-  std::lock_guard lock(mutex_);
-  std::vector<uint8_t> codes;
-  codes.swap(posted_);
-  return codes;
+bool Keyboard::Arrive(uint8_t scanCode, MachineTime now) {
+  if (buffer_.size() < kKeyboardBufferBytes) buffer_.push_back(scanCode);
+  return Send(now);
 }
 
-std::optional<MachineTime> Keyboard::NextScheduled() const {
-  if (scheduled_.empty()) return std::nullopt;
-  return scheduled_.front().first;
+bool Keyboard::Send(MachineTime now) {
+  if (outputFull_ || buffer_.empty() || now < nextSendAt_) return false;
+  data_ = buffer_.front();
+  buffer_.pop_front();
+  outputFull_ = true;
+  return true;
 }
 
-std::vector<uint8_t> Keyboard::TakeScheduled(MachineTime now) {
-  std::vector<uint8_t> codes;
+bool Keyboard::Transfer(MachineTime now) {
+  bool arrived = Send(now);
+  std::vector<uint8_t> posted;
+  {
+    std::lock_guard lock(mutex_);
+    posted.swap(posted_);
+  }
+  // One at a time: the first may go on to the controller at once and so
+  // leave its place in the keyboard's buffer to the ones after it.
+  for (uint8_t code : posted) arrived = Arrive(code, now) || arrived;
   while (!scheduled_.empty() && scheduled_.front().first <= now) {
-    codes.push_back(scheduled_.front().second);
+    arrived = Arrive(scheduled_.front().second, now) || arrived;
     scheduled_.pop_front();
   }
-  return codes;
+  return arrived;
+}
+
+uint8_t Keyboard::Read(MachineTime now) {
+  if (outputFull_) {
+    outputFull_ = false;
+    nextSendAt_ = now + kKeyboardByteClocks;
+  }
+  return data_;
+}
+
+std::optional<MachineTime> Keyboard::NextEvent() const {
+  std::optional<MachineTime> next;
+  if (!scheduled_.empty()) next = scheduled_.front().first;
+  if (!outputFull_ && !buffer_.empty()) next = std::min(next.value_or(nextSendAt_), nextSendAt_);
+  return next;
 }
 
 }  // namespace ironbars::platform

@@ -135,13 +135,7 @@ void Pc::BeginOperation() {
 }
 
 void Pc::TakeKeyboardInput() {
-  auto codes = keyboard_.TakePosted();
-  const auto scheduled = keyboard_.TakeScheduled(now_);
-  codes.insert(codes.end(), scheduled.begin(), scheduled.end());
-  for (uint8_t code : codes) {
-    keyboard_.SetData(code);
-    pic_.Raise(kKeyboardLine);
-  }
+  if (keyboard_.Transfer(now_)) pic_.Raise(kKeyboardLine);
 }
 
 MachineTime Pc::NextEventAfterNow() const {
@@ -150,7 +144,7 @@ MachineTime Pc::NextEventAfterNow() const {
     if (const auto expiry = card_->NextEvent()) next = std::min(next, std::max(*expiry, now_ + 1));
   }
   if (const auto edge = pit_.NextEdge(now_)) next = std::min(next, *edge);
-  if (const auto key = keyboard_.NextScheduled()) next = std::min(next, std::max(*key, now_ + 1));
+  if (const auto key = keyboard_.NextEvent()) next = std::min(next, std::max(*key, now_ + 1));
   return next;
 }
 
@@ -287,7 +281,7 @@ uint8_t Pc::In8(uint16_t port) {
     case port::kPitCounter0:
       return pit_.ReadCounter0(now_);
     case port::kKeyboardData:
-      return keyboard_.Data();
+      return keyboard_.Read(now_);
     case port::kDacData:
       return vga_.ReadDacData();
     case port::kInputStatus1: {

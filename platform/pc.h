@@ -203,6 +203,9 @@ class Pc {
   // The text screen as it stands now, in the current period.
   TextScreen CurrentTextScreen() const;
   const Pic& pic() const { return pic_; }
+  // The byte in the keyboard controller's data port, without reading it
+  // (a read would let the next byte follow).
+  uint8_t KeyboardData() const { return keyboard_.Data(); }
 
  private:
   void BeginOperation();

@@ -26,7 +26,7 @@ expect() {
 }
 expect "ironbars --vi" "--video --video-size --video-fps --video-format --video-chroma --video-quality"
 expect "ironbars -" "$(sed -n "s/.*compgen -W '\(-h .*\)' -- .*/\1/p" "$script")"
-expect "ironbars --scaling " "sharp nearest"
+expect "ironbars --scaling " "sharp nearest crt"
 expect "ironbars --video-fps n" "native"
 expect "ironbars --frames fr" "frames-out"
 expect "ironbars --video fi" "film.mp4"

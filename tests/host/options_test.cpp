@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--esc-at", "soon"}, "--esc-at needs a time"},
         BadCase{{"--free-memory", "620545"}, "from 0 to 620544"},
         BadCase{{"--free-memory", "12k"}, "--free-memory needs"}, BadCase{{"--window-scale", "0"}, "from 1 to 16"},
-        BadCase{{"--scaling", "bilinear"}, "'sharp' or 'nearest'"}, BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
+        BadCase{{"--scaling", "bilinear"}, "'sharp', 'nearest' or 'crt'"}, BadCase{{"--aspect", "16:9"}, "'4:3' or 'square'"},
         BadCase{{"--offline=yes"}, "--offline takes no value"}, BadCase{{std::string(126, 'w')}, "at most 126 fit"},
         BadCase{{"--video-size", "5762x4320"}, "up to 5760x4320"},
         BadCase{{"--video-size", "5760x4322"}, "up to 5760x4320"},

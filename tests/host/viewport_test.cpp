@@ -31,6 +31,20 @@ TEST(SharpScaling, MagnifiesByTheNextWholeMultipleInEachDirection) {
   EXPECT_EQ(SharpIntermediate({100, 50}), (Size{320, 200}));
 }
 
+TEST(SharpScaling, PrescalesAnySourceByTheSmallestWholeFactorsThatCoverTheDestination) {
+  EXPECT_EQ(SharpPrescale({1280, 960}, {320, 200}), (Size{4, 5}));
+  EXPECT_EQ(SharpPrescale({1280, 960}, {720, 400}), (Size{2, 3})) << "the text mode's picture";
+  EXPECT_EQ(SharpPrescale({200, 100}, {320, 200}), (Size{1, 1})) << "never below 1";
+  EXPECT_EQ(SharpIntermediate({1280, 960}, {720, 400}), (Size{1440, 1200}));
+}
+
+TEST(WindowSize, AScaleThatDoesNotFitTheDesktopIsReducedToOneThatDoes) {
+  EXPECT_EQ(FittingWindowScale(5, {1920, 1032}, Aspect::kFourThirds), 4) << "1600x1200 is too high";
+  EXPECT_EQ(FittingWindowScale(3, {1920, 1032}, Aspect::kFourThirds), 3) << "a smaller one stands";
+  EXPECT_EQ(FittingWindowScale(5, {1920, 1032}, Aspect::kSquare), 5) << "1600x1000 fits";
+  EXPECT_EQ(FittingWindowScale(2, {200, 100}, Aspect::kFourThirds), 1);
+}
+
 TEST(WindowSize, DefaultIsTheLargestWholeScaleThatFits) {
   EXPECT_EQ(DefaultWindowScale({1920, 1032}, Aspect::kFourThirds), 4);
   EXPECT_EQ(DefaultWindowScale({1280, 976}, Aspect::kFourThirds), 4);

@@ -205,6 +205,8 @@ TEST_F(Machine, KeysPostedFromAnotherThreadArriveInOrder) {
     pc.PostKey(0x9E);
   });
   host.join();
+  EXPECT_EQ(pc.In8(port::kKeyboardData), 0x1E) << "the press stays in the port until read";
+  ASSERT_TRUE(pc.IdleUntil(pc.Now() + kKeyboardByteClocks));
   EXPECT_EQ(pc.In8(port::kKeyboardData), 0x9E);
 }
 
