@@ -57,8 +57,8 @@ void BM_Openmpt123RenderFirstPass(benchmark::State& state) {
     return;
   }
   // The song proper is the module's first sub-song: the same first pass.
-  std::vector<std::string> args{"openmpt123", "--quiet",   "--render", "--force", "--subsong",
-                                "0",          "--samplerate", "44100",  module.string()};
+  std::vector<std::string> args{"openmpt123", "--quiet",      "--render", "--force",      "--subsong",
+                                "0",          "--samplerate", "44100",    module.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -71,8 +71,8 @@ void BM_Openmpt123RenderFirstPass(benchmark::State& state) {
       break;
     }
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * host::SongFirstPassSeconds(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * host::SongFirstPassSeconds(), benchmark::Counter::kIsRate);
   std::error_code ec;
   std::filesystem::remove_all(directory, ec);
 }

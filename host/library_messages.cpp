@@ -19,8 +19,8 @@ void DropSdlMessage(void* /*userdata*/, int /*category*/, SDL_LogPriority /*prio
 
 #ifdef IRONBARS_HAVE_ALSA
 // SDL opens the same libasound (by its soname), so its handler is ours.
-void DropAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
-                     const char* /*fmt*/, ...) {}
+void DropAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/,
+                     ...) {}
 #endif
 
 #ifdef IRONBARS_HAVE_WAYLAND

@@ -337,8 +337,8 @@ class Player {
 
   void ShowVolume(uint32_t now) {
     std::string text = !audio_.IsOpen() ? "no audio device"
-                       : muted_              ? "muted"
-                                             : "volume " + std::to_string(volume_ * 10) + " %";
+                       : muted_         ? "muted"
+                                        : "volume " + std::to_string(volume_ * 10) + " %";
     notices_.Show(Notices::Kind::kVolume, std::move(text), now, kVolumeNoticeMs);
   }
 

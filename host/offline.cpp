@@ -147,8 +147,7 @@ int RunOffline(const Options& options) {
     // A file of ours being written can be read back (MP4's faststart); a
     // stream, or a file standard output was redirected to, not.
     const bool readable = outputs.target(*videoOut).kind != OutputTarget::Kind::kStream;
-    if (const std::string error = video.Open(sink, container, settings, readable ? &sink : nullptr);
-        !error.empty()) {
+    if (const std::string error = video.Open(sink, container, settings, readable ? &sink : nullptr); !error.empty()) {
       return openFailed(error);
     }
   }

@@ -147,8 +147,8 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto size = ParseVideoSize(v);
        if (!size)
-         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" +
-                v + "'";
+         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" + v +
+                "'";
        o.videoWidth = size->first;
        o.videoHeight = size->second;
        return "";
@@ -293,8 +293,9 @@ constexpr std::array<ExitStatus, 7> kExitStatuses{{
     {"3", "when no window can be opened"},
     {"4", "when an output cannot be written"},
     {"5", "for an internal error"},
-    {"128 + N", "when a run or an export was ended by signal N: 129 for SIGHUP, 130 for Ctrl+C, 143 for SIGTERM, "
-                "141 when the reader of a pipe went away"},
+    {"128 + N",
+     "when a run or an export was ended by signal N: 129 for SIGHUP, 130 for Ctrl+C, 143 for SIGTERM, "
+     "141 when the reader of a pipe went away"},
 }};
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "host/options.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <vector>
 
 #include "host/option_table.h"

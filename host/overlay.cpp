@@ -35,8 +35,8 @@ OverlayImage RenderOverlay(const std::vector<std::string>& lines) {
           if ((dots >> (kGlyphWidth - 1 - x) & 1) == 0) continue;
           const int px = kMarginX + static_cast<int>(column) * kGlyphWidth + x;
           const int py = kMarginY + static_cast<int>(row) * kGlyphHeight + y;
-          uint8_t* pixel = &image.rgba[(static_cast<size_t>(py) * static_cast<size_t>(image.width) +
-                                        static_cast<size_t>(px)) * 4];
+          uint8_t* pixel =
+              &image.rgba[(static_cast<size_t>(py) * static_cast<size_t>(image.width) + static_cast<size_t>(px)) * 4];
           pixel[0] = pixel[1] = pixel[2] = kInk;
           pixel[3] = 0xFF;
         }
@@ -48,8 +48,7 @@ OverlayImage RenderOverlay(const std::vector<std::string>& lines) {
 
 Rect OverlayPlace(const Rect& picture, Size overlay) {
   const int scale = std::max(1, picture.h / kLinesPerScale + 1);
-  return {picture.x + scale * kGlyphWidth, picture.y + scale * kGlyphWidth, overlay.w * scale,
-          overlay.h * scale};
+  return {picture.x + scale * kGlyphWidth, picture.y + scale * kGlyphWidth, overlay.w * scale, overlay.h * scale};
 }
 
 }  // namespace ironbars::host

@@ -38,8 +38,9 @@ bool PlayerClock::WaitUntil(platform::MachineTime t, const std::atomic<bool>* in
     }
     if (t <= base_) return true;
     // The first host nanosecond at which machine time reaches t.
-    const auto deadline = baseWall_ + std::chrono::nanoseconds(static_cast<int64_t>(
-                                          MulDivCeil(t - base_, kNanosPerSecond, platform::kPitInputHz)));
+    const auto deadline =
+        baseWall_ +
+        std::chrono::nanoseconds(static_cast<int64_t>(MulDivCeil(t - base_, kNanosPerSecond, platform::kPitInputHz)));
     if (Steady::now() >= deadline) return true;
     wake_.wait_until(lock, deadline);
   }

@@ -68,8 +68,8 @@ class Keyboard {
   std::deque<std::pair<MachineTime, uint8_t>> scheduled_;  // sorted by time
   std::deque<uint8_t> buffer_;                             // the keyboard's own, oldest first
   uint8_t data_ = 0;
-  bool outputFull_ = false;      // a byte the controller holds has not been read
-  MachineTime nextSendAt_ = 0;   // the keyboard's next byte cannot arrive earlier
+  bool outputFull_ = false;     // a byte the controller holds has not been read
+  MachineTime nextSendAt_ = 0;  // the keyboard's next byte cannot arrive earlier
 };
 
 }  // namespace ironbars::platform

@@ -127,8 +127,8 @@ std::string Describe(std::optional<double> hz) {
 // drawn the picture.
 [[nodiscard]] std::string Spectrogram(const std::filesystem::path& wav, const std::filesystem::path& png,
                                       const std::string& title) {
-  std::vector<std::string> args{"sox", wav.string(), "-n", "spectrogram", "-x", "600", "-y", "257",
-                                "-t", title, "-o", png.string()};
+  std::vector<std::string> args{"sox", wav.string(), "-n", "spectrogram", "-x", "600",
+                                "-y",  "257",        "-t", title,         "-o", png.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -187,9 +187,8 @@ int main(int argc, char** argv) {
       }
 
       const std::vector<double> x = Mono(stereo);
-      const double peak = std::max(1e-9, *std::max_element(x.begin(), x.end(), [](double a, double b) {
-        return std::abs(a) < std::abs(b);
-      }));
+      const double peak = std::max(
+          1e-9, *std::max_element(x.begin(), x.end(), [](double a, double b) { return std::abs(a) < std::abs(b); }));
       const auto loud = [&](double v) { return std::abs(v) > std::abs(peak) * 0.01; };
       const auto first = std::find_if(x.begin(), x.end(), loud);
       const auto last = std::find_if(x.rbegin(), x.rend(), loud);

@@ -201,7 +201,8 @@ ParsedSong ParseSong(std::string_view listing) {
         if (!(fields >> note >> sample >> effect) || (fields >> extra))
           return fail(number, "a cell is NOTE SAMPLE EFFECT, such as C-2 03 C40 or --- .. ...");
         unsigned sampleNumber = 0;
-        if (sample != ".." && (!ParseNumber(sample, sampleNumber) || sampleNumber < 1 || sampleNumber > kSamples.size()))
+        if (sample != ".." &&
+            (!ParseNumber(sample, sampleNumber) || sampleNumber < 1 || sampleNumber > kSamples.size()))
           return fail(number, "'" + sample + "' is not one of the song's samples 01-18 (or ..)");
         if (sampleNumber != 0) channelSample[c] = sampleNumber;
         uint16_t period = 0;
@@ -221,8 +222,8 @@ ParsedSong ParseSong(std::string_view listing) {
           } else if (const auto p = NotePeriod(note)) {
             period = *p;
           } else {
-            return fail(number, "'" + note + "' is beyond B-4 and sample " + std::to_string(tunedBy) +
-                                    " has no pitch line");
+            return fail(number,
+                        "'" + note + "' is beyond B-4 and sample " + std::to_string(tunedBy) + " has no pitch line");
           }
         } else if (note != "---" && (!ParseNumber(note, period) || period > 0xFFF)) {
           return fail(number, "'" + note + "' is not a note (C-0 to B-9) or a period up to 4095");

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "host/module_export.h"
-
 #include "platform/paced_clock.h"
 #include "platform/pc.h"
 #include "platform/text_screen.h"
@@ -133,10 +132,7 @@ class PageConsole final : public platform::TextConsole {
 // One presentation: everything a run owns, on the heap of main's frame.
 struct Session {
   Session(const std::string& tail, bool hashes)
-      : clock([] { ironbarsYield(); }),
-        display(hashes),
-        audio(hashes),
-        pc(clock, Config(tail), &display, &console) {
+      : clock([] { ironbarsYield(); }), display(hashes), audio(hashes), pc(clock, Config(tail), &display, &console) {
     // The card is on the bus before the program is loaded, as on the PC.
     pc.AttachSoundCard(card, 0x220);
     card.SetAudioSink(&audio);

@@ -30,8 +30,8 @@ std::string Listing(const std::string& cells, const std::string& pitchLines = ""
     text += "pattern " + std::to_string(p) + "\n";
     for (size_t r = 0; r < layout::kRowsPerPattern; ++r) {
       const std::string number = RowNumber(r);
-      text += number + " | " + (p == 0 && r == row ? cells : "--- .. ... | --- .. ... | --- .. ... | --- .. ...") +
-              "\n";
+      text +=
+          number + " | " + (p == 0 && r == row ? cells : "--- .. ... | --- .. ... | --- .. ... | --- .. ...") + "\n";
     }
   }
   return text;
@@ -116,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "'19' is not one of the song's samples"},
         MalformedCase{"SampleZero", Row("C-2 00 ... | --- .. ... | --- .. ... | --- .. ..."),
                       "'00' is not one of the song's samples"},
-        MalformedCase{"BadEffect", Row("C-2 01 G0X | --- .. ... | --- .. ... | --- .. ..."),
-                      "'G0X' is not an effect"},
+        MalformedCase{"BadEffect", Row("C-2 01 G0X | --- .. ... | --- .. ... | --- .. ..."), "'G0X' is not an effect"},
         MalformedCase{"ThreeCells", Row("C-2 01 ... | --- .. ... | --- .. ..."), "a row has four cells"},
         MalformedCase{"CellMissingItsEffect", Row("C-2 01 | --- .. ... | --- .. ... | --- .. ..."),
                       "a cell is NOTE SAMPLE EFFECT"},

@@ -21,25 +21,19 @@ TEST_P(HostKeys, TheHostTakesItsKeysAndLeavesTheRestToTheIntro) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, HostKeys,
-    ::testing::Values(KeyCase{SDL_SCANCODE_ESCAPE, 0, HostCommand::kNone},  // the intro's own key
-                      KeyCase{SDL_SCANCODE_A, 0, HostCommand::kNone}, KeyCase{SDL_SCANCODE_RETURN, 0, HostCommand::kNone},
-                      KeyCase{SDL_SCANCODE_RETURN, KMOD_LALT, HostCommand::kFullscreen},
-                      KeyCase{SDL_SCANCODE_F11, 0, HostCommand::kFullscreen},
-                      KeyCase{SDL_SCANCODE_F12, 0, HostCommand::kScreenshot},
-                      KeyCase{SDL_SCANCODE_SPACE, 0, HostCommand::kPause},
-                      KeyCase{SDL_SCANCODE_R, 0, HostCommand::kOpening},
-                      KeyCase{SDL_SCANCODE_1, 0, HostCommand::kOpening},
-                      KeyCase{SDL_SCANCODE_2, 0, HostCommand::kModelScene},
-                      KeyCase{SDL_SCANCODE_KP_3, 0, HostCommand::kClosingScene},
-                      KeyCase{SDL_SCANCODE_LEFT, 0, HostCommand::kBack},
-                      KeyCase{SDL_SCANCODE_RIGHT, 0, HostCommand::kForward},
-                      KeyCase{SDL_SCANCODE_M, 0, HostCommand::kMute},
-                      KeyCase{SDL_SCANCODE_9, 0, HostCommand::kVolumeDown},
-                      KeyCase{SDL_SCANCODE_VOLUMEUP, 0, HostCommand::kVolumeUp},
-                      KeyCase{SDL_SCANCODE_TAB, 0, HostCommand::kOverlay},
-                      KeyCase{SDL_SCANCODE_TAB, KMOD_RALT, HostCommand::kNone},  // the desktop's Alt+Tab
-                      KeyCase{SDL_SCANCODE_Q, 0, HostCommand::kQuit},
-                      KeyCase{SDL_SCANCODE_Q, KMOD_LCTRL, HostCommand::kQuit}));
+    ::testing::Values(
+        KeyCase{SDL_SCANCODE_ESCAPE, 0, HostCommand::kNone},  // the intro's own key
+        KeyCase{SDL_SCANCODE_A, 0, HostCommand::kNone}, KeyCase{SDL_SCANCODE_RETURN, 0, HostCommand::kNone},
+        KeyCase{SDL_SCANCODE_RETURN, KMOD_LALT, HostCommand::kFullscreen},
+        KeyCase{SDL_SCANCODE_F11, 0, HostCommand::kFullscreen}, KeyCase{SDL_SCANCODE_F12, 0, HostCommand::kScreenshot},
+        KeyCase{SDL_SCANCODE_SPACE, 0, HostCommand::kPause}, KeyCase{SDL_SCANCODE_R, 0, HostCommand::kOpening},
+        KeyCase{SDL_SCANCODE_1, 0, HostCommand::kOpening}, KeyCase{SDL_SCANCODE_2, 0, HostCommand::kModelScene},
+        KeyCase{SDL_SCANCODE_KP_3, 0, HostCommand::kClosingScene}, KeyCase{SDL_SCANCODE_LEFT, 0, HostCommand::kBack},
+        KeyCase{SDL_SCANCODE_RIGHT, 0, HostCommand::kForward}, KeyCase{SDL_SCANCODE_M, 0, HostCommand::kMute},
+        KeyCase{SDL_SCANCODE_9, 0, HostCommand::kVolumeDown}, KeyCase{SDL_SCANCODE_VOLUMEUP, 0, HostCommand::kVolumeUp},
+        KeyCase{SDL_SCANCODE_TAB, 0, HostCommand::kOverlay},
+        KeyCase{SDL_SCANCODE_TAB, KMOD_RALT, HostCommand::kNone},  // the desktop's Alt+Tab
+        KeyCase{SDL_SCANCODE_Q, 0, HostCommand::kQuit}, KeyCase{SDL_SCANCODE_Q, KMOD_LCTRL, HostCommand::kQuit}));
 
 constexpr platform::MachineTime kSecond = platform::kPitInputHz;
 
@@ -72,12 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The opening's first picture lies behind every picture: from power-on.
         JumpCase{HostCommand::kOpening, {kSecond, runtime::kMiddleLinePhase, false}, {0, 0}, false},
-        JumpCase{HostCommand::kModelScene, {kSecond, runtime::kBottomLinePhase, false},
-                 {0, runtime::kModelScriptPhase}, true},
-        JumpCase{HostCommand::kModelScene, {30 * kSecond, runtime::kModelScriptPhase, false},
-                 {0, runtime::kModelScriptPhase}, false},  // again from its start
-        JumpCase{HostCommand::kClosingScene, {30 * kSecond, runtime::kModelScriptPhase, false},
-                 {0, runtime::kIdlePhase}, true},
+        JumpCase{HostCommand::kModelScene,
+                 {kSecond, runtime::kBottomLinePhase, false},
+                 {0, runtime::kModelScriptPhase},
+                 true},
+        JumpCase{HostCommand::kModelScene,
+                 {30 * kSecond, runtime::kModelScriptPhase, false},
+                 {0, runtime::kModelScriptPhase},
+                 false},  // again from its start
+        JumpCase{HostCommand::kClosingScene,
+                 {30 * kSecond, runtime::kModelScriptPhase, false},
+                 {0, runtime::kIdlePhase},
+                 true},
         JumpCase{HostCommand::kBack, {12 * kSecond, 0, false}, {7 * kSecond, 0}, false},
         JumpCase{HostCommand::kBack, {3 * kSecond, 0, false}, {0, 0}, false},  // not before power-on
         JumpCase{HostCommand::kForward, {12 * kSecond, 0, false}, {17 * kSecond, 0}, true},

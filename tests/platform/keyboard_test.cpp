@@ -59,7 +59,7 @@ TEST_F(KeyboardPort, EachByteRaisesLineOneAndAHandlerReadsThemInOrder) {
     seen.emplace_back(pc.Now(), pc.In8(port::kKeyboardData));
     pc.Out8(port::kPicMasterCommand, kEndOfInterrupt);
   }));
-  pc.Out8(port::kPicMasterMask, 0xFD);  // only the keyboard's line
+  pc.Out8(port::kPicMasterMask, 0xFD);                       // only the keyboard's line
   const std::vector<uint8_t> typed{0x2A, 0x1E, 0x9E, 0xAA};  // Shift, A, release A, release Shift
   for (uint8_t code : typed) pc.PostKey(code);
   RunTo(100'000);

@@ -19,7 +19,9 @@ struct Shown {
 
 class Pictures final : public DisplaySink {
  public:
-  void ScanOut(const Picture& picture) override { shown.push_back({picture.sequence, picture.time, picture.pixels[0]}); }
+  void ScanOut(const Picture& picture) override {
+    shown.push_back({picture.sequence, picture.time, picture.pixels[0]});
+  }
   std::vector<Shown> shown;
 };
 

@@ -350,16 +350,16 @@ TEST(IntroMusic, TheSongTurnsWithThePictures) {
     uint16_t row;
     double rowSeconds;  // the length of a row there
   };
-  for (const Moment& m : {Moment{"the model scene's first tick", modelStart, 7, 0, 0.12},
-                          Moment{"the eyes light", eyesLit, 14, 43, 0.06},
-                          Moment{"the camera backs out", backingOut, 16, 24, 0.06},
-                          Moment{"the closing scene", modelEnd, 19, 0, 0.08},
-                          Moment{"the melt", melt, 20, 0, 0.06}}) {
+  for (const Moment& m :
+       {Moment{"the model scene's first tick", modelStart, 7, 0, 0.12}, Moment{"the eyes light", eyesLit, 14, 43, 0.06},
+        Moment{"the camera backs out", backingOut, 16, 24, 0.06}, Moment{"the closing scene", modelEnd, 19, 0, 0.08},
+        Moment{"the melt", melt, 20, 0, 0.06}}) {
     SCOPED_TRACE(m.what);
     const auto read = std::find_if(rows.begin(), rows.end(),
                                    [&](const RowRead& r) { return r.position == m.position && r.row == m.row; });
     ASSERT_NE(read, rows.end());
-    const double apart = std::abs(static_cast<double>(read->time) - static_cast<double>(m.time)) / platform::kPitInputHz;
+    const double apart =
+        std::abs(static_cast<double>(read->time) - static_cast<double>(m.time)) / platform::kPitInputHz;
     EXPECT_LT(apart, m.rowSeconds) << "position " << m.position << " row " << m.row;
   }
 }

@@ -121,9 +121,10 @@ class Meter final : public platform::AudioSink {
     count_ += interleaved.size();
   }
   Levels Read() const {
-    return {20 * std::log10(std::max(peak_, 1) / 32768.0),
-            10 * std::log10(std::max(sum_ / static_cast<double>(std::max<size_t>(count_, 1)), 1.0) / (32768.0 * 32768.0)),
-            fullScale_};
+    return {
+        20 * std::log10(std::max(peak_, 1) / 32768.0),
+        10 * std::log10(std::max(sum_ / static_cast<double>(std::max<size_t>(count_, 1)), 1.0) / (32768.0 * 32768.0)),
+        fullScale_};
   }
 
  private:

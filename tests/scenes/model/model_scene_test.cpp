@@ -42,7 +42,8 @@ TEST(RunModelScene, EscHeldFromTheStartEndsItAfterTheFirstFrame) {
   EXPECT_EQ(m.Run(), kEndedByEsc);
   EXPECT_TRUE(std::equal(m.frame.begin(), m.frame.begin() + 64'000, m.pc.ScreenMemory().begin()))
       << "the frame was presented";
-  EXPECT_GT(std::count(m.frame.begin(), m.frame.begin() + 64'000, 1), 60'000) << "the lower ground fills the first view";
+  EXPECT_GT(std::count(m.frame.begin(), m.frame.begin() + 64'000, 1), 60'000)
+      << "the lower ground fills the first view";
 }
 
 TEST(RunModelScene, TheEndFlagWinsOverEscInTheSameFrame) {
