@@ -25,7 +25,7 @@ using LetteringPicture = std::array<uint8_t, kLetteringBytes>;
 
 struct [[nodiscard]] DrawnLettering {
   std::optional<LetteringPicture> picture;
-  std::string error;  // "line N: ..." when the description was refused
+  std::string error;  // "line N: ..." when the lettering source was refused
 };
 
 DrawnLettering DrawLettering(std::string_view description);
