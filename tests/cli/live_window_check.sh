@@ -19,6 +19,9 @@
 #   escape N   a quick Esc (press and release at once) ends each of N runs
 #   fit        a --window-scale too large for the desktop is reduced to fit
 #   threads    the machine's and the audio threads carry their names
+#   quiet      without an audio device (ALSA finding no card), stderr has the
+#              program's one line and none of the libraries'; --verbose lets
+#              theirs through (skipped where ALSA finds a card)
 set -u
 ironbars=$1 work=$2 scenario=$3
 shift 3
@@ -228,6 +231,14 @@ case "$scenario" in
     cat /proc/"$pid"/task/*/comm | grep -qx machine || fail "no machine thread"
     key q
     finish || fail "exit status $?"
+    ;;
+  quiet)
+    start_x 1280x1024
+    SDL_AUDIODRIVER=alsa "$ironbars" --esc-at 0.5 --window-scale 1 >out.txt 2>err.txt || fail "exit status $?"
+    grep -q 'no audio output' err.txt || { echo "ALSA has a device here: skipped"; exit 77; }
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "more than the program's one line on stderr"
+    SDL_AUDIODRIVER=alsa "$ironbars" --esc-at 0.5 --window-scale 1 --verbose >out.txt 2>err.txt || fail "exit status $?"
+    grep -q '^ALSA lib' err.txt || fail "--verbose did not let ALSA's messages through"
     ;;
   *)
     echo "unknown scenario $scenario"
