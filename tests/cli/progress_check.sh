@@ -13,8 +13,13 @@ on_terminal() { script -qec "$1" /dev/null >shown 2>&1; }
 line='ironbars: *[0-9]*% [0-9.]* s of [0-9.]* s, [0-9.]*x real time, [0-9]* s left'
 
 # Each long enough to outlast the line's first redraw on a fast machine and
-# in a Release build: a video (an encoder is slow) and an hour of the song.
-for work in "--video v.mp4 --esc-at 10" "--song-wav s.wav --seconds 3600"; do
+# in a Release build: a video (an encoder is slow) and an hour of the song;
+# a sanitizer's build is slow enough with shorter ones.
+works1="--video v.mp4 --esc-at 10" works2="--song-wav s.wav --seconds 3600"
+if [ "${IRONBARS_PROGRESS_WORKS:-}" = short ]; then
+  works1="--offline --esc-at 40" works2="--song-wav s.wav --seconds 300"
+fi
+for work in "$works1" "$works2"; do
   on_terminal "'$ironbars' $work >/dev/null" || fail "$work: exit $?"
   grep -q "$line" shown || fail "$work: no progress line on a terminal: $(head -c 300 shown)"
   tr '\r' '\n' <shown | grep -q "^$line" || fail "$work: the line does not start afresh"
