@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/module_build.h"
 #include "host/options.h"
 
 namespace ironbars::host {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_export.h"
+#include "host/module_build.h"
 #include "platform/paced_clock.h"
 #include "platform/pc.h"
 #include "platform/text_screen.h"
