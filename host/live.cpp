@@ -420,15 +420,40 @@ class Player {
 
 int RunLive(const Options& options) {
   // SIGHUP (the terminal closed) ends the presentation as closing the window
-  // does; SDL turns SIGINT and SIGTERM into that itself. Before SDL's threads.
-  SignalWatcher hangup({SIGHUP}, [](int) {
+  // does; SDL turns SIGINT and SIGTERM into that itself. The watcher exists
+  // before SDL's threads (they inherit the blocked signal), but it may post
+  // the quit event only while SDL's event queue is up: a lock orders its
+  // push after SDL_Init and before SDL_Quit, and a hang-up before the queue
+  // is up is posted once it is.
+  std::mutex hangupLock;
+  bool queueUp = false;
+  bool hungUp = false;
+  const auto pushQuit = [] {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);  // safe from any thread
+    SDL_PushEvent(&quit);
+  };
+  SignalWatcher hangup({SIGHUP}, [&](int) {
+    std::lock_guard lock(hangupLock);
+    hungUp = true;
+    if (queueUp) pushQuit();
   });
   if (!options.verbose) QuietLibraryMessages();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
   SdlSession sdl;
+  struct QueueOpen {
+    std::mutex& lock;
+    bool& up;
+    ~QueueOpen() {
+      std::lock_guard guard(lock);
+      up = false;  // before SdlSession's SDL_Quit
+    }
+  } queueOpen{hangupLock, queueUp};
+  {
+    std::lock_guard lock(hangupLock);
+    queueUp = true;
+    if (hungUp) pushQuit();
+  }
   if (const std::string driver = InvisibleDriver(); !driver.empty()) {
     return NoDisplay("no display: SDL has only its " + driver + " driver");
   }
