@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     audio::player::Player player(pc, port, {assets::SongHeader, assets::PatternTable});
     uint16_t found = 0;
     pc.Run([&] {
-      player.ReadCardSettings(pc.Memory(platform::Pc::kEnvironmentSegment, platform::Pc::kEnvironmentCapacity));
+      // Whether ULTRASND was found shows in the settings checked below.
+      static_cast<void>(
+          player.ReadCardSettings(pc.Memory(platform::Pc::kEnvironmentSegment, platform::Pc::kEnvironmentCapacity)));
       found = player.ProbeCardPort();
     });
     if (player.settings.CardSettingsText.size() != 20 || player.settings.CardIrq > 15) {
