@@ -16,9 +16,6 @@ constexpr uint32_t kBiosTickCount = 0x046C;  // 0040:006C, the BIOS's tick count
 constexpr uint32_t kTextWindowAddress = kTextWindowSegment * 16u;
 constexpr uint16_t kFirstHandlerOffset = 0x0100;
 constexpr uint16_t kHandlerStride = 0x10;
-// 4 ms: well above a sleep's usual overshoot (tens of microseconds), well
-// below a frame.
-constexpr MachineTime kHostLagAllowance = kPitInputHz / 250;
 constexpr uint16_t kProgramCodeSegment = Pc::kProgramSegment + 0x10;  // code follows the 256-byte prefix
 
 bool IsHardwareVector(uint8_t vector) {

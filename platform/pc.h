@@ -105,6 +105,11 @@ struct ProgramTerminated {
 // presentation to end (window closed, Ctrl+C), while a shutdown point is armed.
 struct ShutdownRequested {};
 
+// How far the host's clock may run ahead of the main line before it catches
+// up: 4 ms, well above a sleep's usual overshoot (tens of microseconds), well
+// below a frame.
+inline constexpr MachineTime kHostLagAllowance = kPitInputHz / 250;
+
 class Pc {
  public:
   static constexpr uint16_t kEnvironmentSegment = 0x0080;
