@@ -7,6 +7,7 @@
 #include "assets/logo_picture.h"
 #include "host/png.h"
 #include "host/session.h"
+#include "host/shown_text.h"
 #include "host/signals.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
@@ -47,7 +48,7 @@ std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
                          std::vector<std::filesystem::path>& written) {
   OutputTarget target;
   std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
-  if (!error.empty()) return "cannot create the directory " + dir.string() + error.substr(error.rfind(": "));
+  if (!error.empty()) return "cannot create the directory " + target.name + error.substr(error.rfind(": "));
   const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, error);
   if (!out) return error;
   std::vector<std::unique_ptr<OutputSink>> files;
@@ -79,7 +80,7 @@ int RunExportAssets(const Options& options) {
     return OutputFailed(error);
   }
   if (!options.quiet) {
-    for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
+    for (const auto& path : written) std::cerr << "ironbars: wrote " << Shown(path.string(), kShownNameChars) << "\n";
   }
   return 0;
 }

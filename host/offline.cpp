@@ -10,6 +10,7 @@
 #include "host/output_set.h"
 #include "host/progress.h"
 #include "host/session.h"
+#include "host/shown_text.h"
 #include "host/signals.h"
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
@@ -84,8 +85,9 @@ OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& t
   } else if (stream) {
     container = VideoContainer::kMatroska;
   } else {
-    return {kExitUsage, "--video cannot tell the container of '" + *options.videoFile + "': end the name in " +
-                            SupportedContainers(".") + ", or name the container with --video-format"};
+    return {kExitUsage, "--video cannot tell the container of '" + Shown(*options.videoFile, kShownNameChars) +
+                            "': end the name in " + SupportedContainers(".") +
+                            ", or name the container with --video-format"};
   }
   return {};
 }
@@ -233,7 +235,7 @@ int RunOffline(const Options& options) {
   if (videoOut) {
     if (outcome.Complete(outputs.sink(*videoOut), video.Finish())) {
       say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
-          " distinct pictures) in " + *options.videoFile);
+          " distinct pictures) in " + Shown(*options.videoFile, kShownNameChars));
     }
   }
   if (wavOut) {
@@ -251,7 +253,7 @@ int RunOffline(const Options& options) {
     if (!frames.error().empty()) {
       outcome.Fail(frames.error());
     } else {
-      say(std::to_string(frames.written()) + " frames in " + *options.framesDir);
+      say(std::to_string(frames.written()) + " frames in " + Shown(*options.framesDir, kShownNameChars));
     }
   }
   return outcome.Status(code, signals.received());

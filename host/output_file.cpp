@@ -16,6 +16,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/shown_text.h"
+
 namespace ironbars::host {
 
 namespace {
@@ -164,7 +166,7 @@ size_t TemporaryFiles::count() {
 
 std::string ResolveOutput(const std::string& name, OutputShape shape, OutputTarget& target) {
   target = {};
-  target.name = name == "-" ? "standard output" : name;
+  target.name = name == "-" ? "standard output" : Shown(name, kShownNameChars);
   const auto fail = [&](int code) { return "cannot write " + target.name + ": " + ErrnoText(code); };
   if (name.empty()) return fail(ENOENT);
 

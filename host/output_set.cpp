@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/session.h"
+#include "host/shown_text.h"
 
 namespace ironbars::host {
 
@@ -36,8 +37,8 @@ OutputRefusal OutputSet::Check() {
         if (dir->request.owns == nullptr || file->target.kind != OutputTarget::Kind::kFile) continue;
         if (file->target.path.parent_path() == dir->target.path &&
             std::regex_match(file->target.path.filename().string(), *dir->request.owns)) {
-          return {kExitUsage,
-                  dir->request.option + " and " + file->request.option + " both write " + file->target.path.string()};
+          return {kExitUsage, dir->request.option + " and " + file->request.option + " both write " +
+                                  Shown(file->target.path.string(), kShownNameChars)};
         }
       }
     }

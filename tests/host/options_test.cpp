@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/option_table.h"
+
 namespace ironbars::host {
 namespace {
 
@@ -124,6 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--video-format", "matroska"}, "goes with --video"},
         BadCase{{"--quiet=yes"}, "--quiet takes no value"}, BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
         BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
+
+// What a refusal echoes of the command line is cut to a length a terminal
+// shows, never inside a UTF-8 character, and stays one line.
+TEST(Options, AnEchoedWordOrValueIsCut) {
+  const std::string huge(100'000, 'x');
+  const std::string cut = std::string(60, 'x') + "...";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{{"--" + huge}, "unknown option '--" + std::string(58, 'x') + "...' (see --help)"},
+           Case{{"--" + huge + "=1"}, "unknown option '--" + std::string(58, 'x') + "...' (see --help)"},
+           Case{{"--esc-at", huge}, "--esc-at needs a time in seconds such as 2.5, not '" + cut + "'"},
+           Case{{"--scaling=" + huge}, "--scaling is 'sharp', 'nearest' or 'crt', not '" + cut + "'"},
+           Case{{"--video-size", huge}, "such as 2880x2160, not '" + cut + "'"},
+           Case{{"--card-port", std::string(59, '0') + "\xC3\xA9"}, "not '" + std::string(59, '0') + "...'"},
+           Case{{"--window-scale", std::string(59, '1') + "\n2"}, "not '" + std::string(59, '1') + "\\x0A...'"},
+           Case{{"--free-memory", std::string(60, '9')}, "not '" + std::string(60, '9') + "'"},
+       }) {
+    const auto parsed = ParseCommandLine(c.args);
+    ASSERT_FALSE(parsed.options);
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    EXPECT_LT(parsed.error.size(), 200u);
+  }
+}
 
 TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
   const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",
