@@ -158,6 +158,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const std::string name = arg.substr(0, equals);
     const OptionSpec* option = FindOption(name);
     if (option == nullptr) return {std::nullopt, EscapeControls(UnknownOption(arg))};
+    // An output names one place: a second one would silently replace the
+    // first. The settings may be given again (the last one counts), as a
+    // script's defaults are overridden by the words after them.
+    const bool output = option->kind == ValueKind::kFile || option->kind == ValueKind::kDirectory;
+    if (output && std::ranges::find(o.given, option->name) != o.given.end()) {
+      return {std::nullopt, std::string(option->name) + " can be given only once"};
+    }
     std::string value;
     if (option->argument.empty()) {
       if (equals != std::string::npos) return {std::nullopt, EscapeControls(name + " takes no value")};
@@ -170,9 +177,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (std::string error = option->apply(*option, o, value); !error.empty())
       return {std::nullopt, EscapeControls(error)};
+    if (std::ranges::find(o.given, option->name) == o.given.end()) o.given.push_back(option->name);
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
+  // The WAV is the card's output: a machine without the card has none.
+  if (o.wavFile && o.noCard) return {std::nullopt, "--wav records the sound card: it cannot go with --no-card"};
   if (std::string error = CheckVideoOptions(o); !error.empty()) return {std::nullopt, EscapeControls(error)};
   if (std::string error = CheckClipOptions(o); !error.empty()) return {std::nullopt, error};
 

@@ -54,6 +54,10 @@ refuse 2 "--export-mod cannot be combined with --video" "$ironbars" --video v.mp
 refuse 2 "--export-mod cannot be combined with --song-wav" "$ironbars" --song-wav s.wav --export-mod m.mod
 refuse 2 "--export-assets cannot be combined with --song-wav" "$ironbars" --export-assets d --song-wav s.wav
 refuse 2 "--export-mod cannot be combined with --frames" "$ironbars" --frames f --export-mod m.mod
+# An output is given once; a WAV needs the card that makes its sound.
+refuse 2 "--wav can be given only once" "$ironbars" --wav a.wav --esc-at 1 --wav b.wav
+refuse 2 "--frames can be given only once" "$ironbars" --frames frames --frames=other
+refuse 2 "--wav records the sound card: it cannot go with --no-card" "$ironbars" --wav a.wav --no-card --esc-at 1
 refuse 2 "--frames needs a directory, not standard output" "$ironbars" --frames -
 refuse 2 "--export-assets needs a directory, not standard output" "$ironbars" --export-assets -
 # An unwritable place, found before the run, with its real reason; the old
