@@ -131,6 +131,17 @@ std::string CheckCommandsGoAlone(const Options& o) {
     if (o.offline && !o.framesDir && !o.wavFile && !o.videoFile && !o.cardTraceFile) {
       return std::string(command) + " cannot be combined with --offline";
     }
+    // A run's settings change nothing a command writes: given with one, they
+    // are a mistake to point out, not to ignore. What goes with every
+    // command is what it says on standard error.
+    for (std::string_view option : o.given) {
+      const bool takes = option == command || option == "--quiet" || option == "--verbose" ||
+                         (option == "--seconds" && std::string_view(command) == "--song-wav");
+      if (!takes) return std::string(command) + " cannot be combined with " + std::string(option);
+    }
+    if (!o.words.empty()) {
+      return std::string(command) + " cannot be combined with a word for the intro ('" + Shown(o.words[0]) + "')";
+    }
   }
   return "";
 }

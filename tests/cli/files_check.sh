@@ -54,6 +54,11 @@ refuse 2 "--export-mod cannot be combined with --video" "$ironbars" --video v.mp
 refuse 2 "--export-mod cannot be combined with --song-wav" "$ironbars" --song-wav s.wav --export-mod m.mod
 refuse 2 "--export-assets cannot be combined with --song-wav" "$ironbars" --export-assets d --song-wav s.wav
 refuse 2 "--export-mod cannot be combined with --frames" "$ironbars" --frames f --export-mod m.mod
+# ... nor with a run's settings, which change nothing they write.
+refuse 2 "--export-mod cannot be combined with --esc-at" "$ironbars" --export-mod m.mod --esc-at 1
+refuse 2 "--song-wav cannot be combined with --no-card" "$ironbars" --song-wav s.wav --no-card
+refuse 2 "--export-assets cannot be combined with a word for the intro ('nomusic')" "$ironbars" \
+  --export-assets d nomusic
 # An output is given once; a WAV needs the card that makes its sound.
 refuse 2 "--wav can be given only once" "$ironbars" --wav a.wav --esc-at 1 --wav b.wav
 refuse 2 "--frames can be given only once" "$ironbars" --frames frames --frames=other
