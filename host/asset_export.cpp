@@ -49,23 +49,31 @@ std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
   OutputTarget target;
   std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
   if (!error.empty()) return "cannot create the directory " + target.name + error.substr(error.rfind(": "));
-  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, error);
+  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, ours, error);
   if (!out) return error;
   std::vector<std::unique_ptr<OutputSink>> files;
-  std::vector<std::filesystem::path> paths;
-  std::vector<uint8_t> bytes;
-  for (const BuiltInPicture& picture : BuiltInPictures()) {
-    if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
-    files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
-    if (!files.back()) return error;
-    if (!files.back()->Write(bytes)) return files.back()->Commit();
-    paths.push_back(dir / picture.fileName);
+  const auto write = [&]() -> std::string {
+    std::vector<std::filesystem::path> paths;
+    std::vector<uint8_t> bytes;
+    for (const BuiltInPicture& picture : BuiltInPictures()) {
+      if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
+      files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
+      if (!files.back()) return error;
+      if (!files.back()->Write(bytes)) return files.back()->Commit();
+      paths.push_back(dir / picture.fileName);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (error = files[i]->Commit(); !error.empty()) return error;
+      written.push_back(paths[i]);
+    }
+    return "";
+  };
+  error = write();
+  if (!error.empty()) {
+    files.clear();  // the temporaries go first, then a directory made for them
+    out->RemoveIfMadeAndEmpty();
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (error = files[i]->Commit(); !error.empty()) return error;
-    written.push_back(paths[i]);
-  }
-  return "";
+  return error;
 }
 
 int RunExportAssets(const Options& options) {

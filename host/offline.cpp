@@ -250,9 +250,12 @@ int RunOffline(const Options& options) {
     (void)outcome.Complete(outputs.sink(*traceOut), trace->error());
   }
   if (framesOut) {
-    if (!frames.error().empty()) {
-      outcome.Fail(frames.error());
-    } else {
+    if (!frames.error().empty()) outcome.Fail(frames.error());
+    // A run cut short (a signal, a failed output) before its first frame
+    // leaves no directory behind that it made for them.
+    const bool cutShort = outcome.Status(code, signals.received()) != code;
+    const bool removed = cutShort && frames.written() == 0 && outputs.directory(*framesOut).RemoveIfMadeAndEmpty();
+    if (frames.error().empty() && !removed) {
       say(std::to_string(frames.written()) + " frames in " + Shown(*options.framesDir, kShownNameChars));
     }
   }

@@ -51,7 +51,7 @@ OutputRefusal OutputSet::Open() {
     if (entry.request.openedByWriter) continue;
     std::string error;
     if (entry.request.shape == OutputShape::kDirectory) {
-      entry.directory = OutputDirectory::Open(entry.target, entry.request.what, entry.request.lock, error);
+      entry.directory = OutputDirectory::Open(entry.target, entry.request.what, entry.request.lock, ours_, error);
     } else {
       entry.sink = OutputSink::Open(entry.target, ours_, OutputSink::Completion::kReplaceDurably, error);
     }
