@@ -7,6 +7,7 @@
 #include "assets/logo_picture.h"
 #include "host/png.h"
 #include "host/session.h"
+#include "host/shown_text.h"
 #include "host/signals.h"
 #include "runtime/palette.h"
 #include "scenes/model/model_setup.h"
@@ -47,24 +48,32 @@ std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
                          std::vector<std::filesystem::path>& written) {
   OutputTarget target;
   std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
-  if (!error.empty()) return "cannot create the directory " + dir.string() + error.substr(error.rfind(": "));
-  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, error);
+  if (!error.empty()) return "cannot create the directory " + target.name + error.substr(error.rfind(": "));
+  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, ours, error);
   if (!out) return error;
   std::vector<std::unique_ptr<OutputSink>> files;
-  std::vector<std::filesystem::path> paths;
-  std::vector<uint8_t> bytes;
-  for (const BuiltInPicture& picture : BuiltInPictures()) {
-    if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
-    files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
-    if (!files.back()) return error;
-    if (!files.back()->Write(bytes)) return files.back()->Commit();
-    paths.push_back(dir / picture.fileName);
+  const auto write = [&]() -> std::string {
+    std::vector<std::filesystem::path> paths;
+    std::vector<uint8_t> bytes;
+    for (const BuiltInPicture& picture : BuiltInPictures()) {
+      if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
+      files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
+      if (!files.back()) return error;
+      if (!files.back()->Write(bytes)) return files.back()->Commit();
+      paths.push_back(dir / picture.fileName);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (error = files[i]->Commit(); !error.empty()) return error;
+      written.push_back(paths[i]);
+    }
+    return "";
+  };
+  error = write();
+  if (!error.empty()) {
+    files.clear();  // the temporaries go first, then a directory made for them
+    out->RemoveIfMadeAndEmpty();
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (error = files[i]->Commit(); !error.empty()) return error;
-    written.push_back(paths[i]);
-  }
-  return "";
+  return error;
 }
 
 int RunExportAssets(const Options& options) {
@@ -79,7 +88,7 @@ int RunExportAssets(const Options& options) {
     return OutputFailed(error);
   }
   if (!options.quiet) {
-    for (const auto& path : written) std::cerr << "ironbars: wrote " << path.string() << "\n";
+    for (const auto& path : written) std::cerr << "ironbars: wrote " << Shown(path.string(), kShownNameChars) << "\n";
   }
   return 0;
 }

@@ -36,6 +36,7 @@
 #include "host/scancodes.h"
 #include "host/screenshot.h"
 #include "host/session.h"
+#include "host/shown_text.h"
 #include "host/signals.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
@@ -189,7 +190,8 @@ std::string SaveScreenshot(const platform::Picture& onScreen) {
     std::cerr << "ironbars: " << error << "\n";
     return "no screenshot: " + error;
   }
-  for (const auto& path : written) std::cerr << "ironbars: screenshot " << path.string() << "\n";
+  for (const auto& path : written)
+    std::cerr << "ironbars: screenshot " << Shown(path.string(), kShownNameChars) << "\n";
   return written.empty() ? "" : "screenshot " + written.front().filename().string();
 }
 

@@ -10,6 +10,7 @@
 #include "host/output_set.h"
 #include "host/progress.h"
 #include "host/session.h"
+#include "host/shown_text.h"
 #include "host/signals.h"
 #include "host/video_writer.h"
 #include "host/wav_writer.h"
@@ -84,8 +85,9 @@ OutputRefusal ChooseVideoContainer(const Options& options, const OutputTarget& t
   } else if (stream) {
     container = VideoContainer::kMatroska;
   } else {
-    return {kExitUsage, "--video cannot tell the container of '" + *options.videoFile + "': end the name in " +
-                            SupportedContainers(".") + ", or name the container with --video-format"};
+    return {kExitUsage, "--video cannot tell the container of '" + Shown(*options.videoFile, kShownNameChars) +
+                            "': end the name in " + SupportedContainers(".") +
+                            ", or name the container with --video-format"};
   }
   return {};
 }
@@ -233,7 +235,7 @@ int RunOffline(const Options& options) {
   if (videoOut) {
     if (outcome.Complete(outputs.sink(*videoOut), video.Finish())) {
       say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
-          " distinct pictures) in " + *options.videoFile);
+          " distinct pictures) in " + Shown(*options.videoFile, kShownNameChars));
     }
   }
   if (wavOut) {
@@ -248,10 +250,13 @@ int RunOffline(const Options& options) {
     (void)outcome.Complete(outputs.sink(*traceOut), trace->error());
   }
   if (framesOut) {
-    if (!frames.error().empty()) {
-      outcome.Fail(frames.error());
-    } else {
-      say(std::to_string(frames.written()) + " frames in " + *options.framesDir);
+    if (!frames.error().empty()) outcome.Fail(frames.error());
+    // A run cut short (a signal, a failed output) before its first frame
+    // leaves no directory behind that it made for them.
+    const bool cutShort = outcome.Status(code, signals.received()) != code;
+    const bool removed = cutShort && frames.written() == 0 && outputs.directory(*framesOut).RemoveIfMadeAndEmpty();
+    if (frames.error().empty() && !removed) {
+      say(std::to_string(frames.written()) + " frames in " + Shown(*options.framesDir, kShownNameChars));
     }
   }
   return outcome.Status(code, signals.received());

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/options.h"
+#include "host/shown_text.h"
 #include "host/video_formats.h"
 #include "host/video_size.h"
 #include "platform/pc.h"
@@ -92,7 +93,7 @@ std::string Choose(const OptionSpec& option, Options& o, const std::string& v) {
     error += words[i];
     error += '\'';
   }
-  return error + ", not '" + v + "'";
+  return error + ", not '" + Shown(v) + "'";
 }
 
 // A file or directory name; kOffline for what only an offline run writes.
@@ -129,7 +130,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
     {"--esc-at", "", "SECONDS", ValueKind::kWord, "", "press Esc at this machine time (and keep it held)", "",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
-       if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + v + "'";
+       if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + Shown(v) + "'";
        o.escAtSeconds = *s;
        return "";
      }},
@@ -147,8 +148,8 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto size = ParseVideoSize(v);
        if (!size)
-         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" + v +
-                "'";
+         return "--video-size needs WIDTHxHEIGHT, even numbers from 16 up to 5760x4320, such as 2880x2160, not '" +
+                Shown(v) + "'";
        o.videoWidth = size->first;
        o.videoHeight = size->second;
        return "";
@@ -161,7 +162,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      "Standard output and other streams default to Matroska, which streams; MP4 and MOV on a stream are written "
      "fragmented.",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       if (!ContainerNamed(v)) return "--video-format is one of " + SupportedContainers() + ", not '" + v + "'";
+       if (!ContainerNamed(v)) return "--video-format is one of " + SupportedContainers() + ", not '" + Shown(v) + "'";
        o.videoFormat = v;
        return "";
      }},
@@ -175,7 +176,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
        } else if (v == "444") {
          o.videoChroma = VideoChroma::k444;
        } else {
-         return "--video-chroma is 420 or 444, not '" + v + "'";
+         return "--video-chroma is 420 or 444, not '" + Shown(v) + "'";
        }
        return "";
      }},
@@ -189,7 +190,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
        } else if (v == "lossless") {
          o.videoQuality = VideoQuality::kLossless;
        } else {
-         return "--video-quality is 'high' or 'lossless', not '" + v + "'";
+         return "--video-quality is 'high' or 'lossless', not '" + Shown(v) + "'";
        }
        return "";
      }},
@@ -197,14 +198,16 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      "record from this machine time on (`--video`, `--wav`, `--frames`); the machine still runs from the start", "",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
-       if (!s || *s > kMaxEscAtSeconds) return "--from needs a machine time in seconds such as 60, not '" + v + "'";
+       if (!s || *s > kMaxEscAtSeconds)
+         return "--from needs a machine time in seconds such as 60, not '" + Shown(v) + "'";
        o.fromSeconds = *s;
        return "";
      }},
     {"--to", "", "SECONDS", ValueKind::kWord, "", "record up to this machine time, and end the run there", "",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
-       if (!s || *s > kMaxEscAtSeconds) return "--to needs a machine time in seconds such as 65, not '" + v + "'";
+       if (!s || *s > kMaxEscAtSeconds)
+         return "--to needs a machine time in seconds such as 65, not '" + Shown(v) + "'";
        o.toSeconds = *s;
        return "";
      }},
@@ -229,7 +232,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
        if (!s || *s <= 0 || *s > kMaxSongSeconds)
-         return "--seconds needs a length in seconds above 0 and at most 3600, such as 30, not '" + v + "'";
+         return "--seconds needs a length in seconds above 0 and at most 3600, such as 30, not '" + Shown(v) + "'";
        o.songSeconds = *s;
        return "";
      }},
@@ -241,7 +244,8 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      "",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto port = ParseCardPort(v);
-       if (!port) return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + v + "'";
+       if (!port)
+         return "--card-port needs a port such as 0x240 (0x100 to 0x3F0, a multiple of 0x10), not '" + Shown(v) + "'";
        o.cardPort = *port;
        return "";
      }},
@@ -251,7 +255,7 @@ constexpr std::array<OptionSpec, 30> kOptions{{
        const auto n = ParseDigits<uint32_t>(v);
        if (!n || *n > platform::Pc::kMaxFreeMemoryBytes)
          return "--free-memory needs a byte count from 0 to " + std::to_string(platform::Pc::kMaxFreeMemoryBytes) +
-                ", not '" + v + "'";
+                ", not '" + Shown(v) + "'";
        o.freeMemoryBytes = *n;
        return "";
      }},
@@ -260,8 +264,8 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto n = ParseDigits<int>(v);
        if (!n || *n < 1 || *n > kMaxWindowScale)
-         return "--window-scale needs a whole number from 1 to " + std::to_string(kMaxWindowScale) + ", not '" + v +
-                "'";
+         return "--window-scale needs a whole number from 1 to " + std::to_string(kMaxWindowScale) + ", not '" +
+                Shown(v) + "'";
        o.windowScale = *n;
        return "";
      }},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/option_table.h"
+#include "host/shown_text.h"
 #include "host/video_formats.h"
 #include "platform/pc.h"
 
@@ -79,27 +80,9 @@ std::string NearestOption(std::string_view word) {
   return "";
 }
 
-// A refusal is one line whatever the command line held: control
-// characters in an echoed option or value are shown escaped.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      line += c;
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      line += "\\x";
-      line += kHex[u >> 4];
-      line += kHex[u & 0x0F];
-    }
-  }
-  return line;
-}
-
 std::string UnknownOption(const std::string& word) {
   const std::string name = word.substr(0, word.find('='));
-  std::string error = "unknown option '" + name + "'";
+  std::string error = "unknown option '" + Shown(name) + "'";
   if (const std::string nearest = NearestOption(word); !nearest.empty())
     return error + "; did you mean " + nearest + "?";
   error += " (see --help";
@@ -120,8 +103,8 @@ std::string CheckVideoOptions(const Options& o) {
   }
   const auto container = o.VideoContainerChosen();
   if (!container && HasExtension(*o.videoFile)) {
-    return "--video cannot tell the container of '" + *o.videoFile + "': end the name in " + SupportedContainers(".") +
-           ", or name the container with --video-format";
+    return "--video cannot tell the container of '" + Shown(*o.videoFile, kShownNameChars) + "': end the name in " +
+           SupportedContainers(".") + ", or name the container with --video-format";
   }
   if (container == VideoContainer::kGif && (o.videoChroma || o.videoQuality)) {
     return "a GIF holds the palette pictures exactly: --video-chroma and --video-quality do not apply to it";
@@ -174,22 +157,33 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
     const OptionSpec* option = FindOption(name);
-    if (option == nullptr) return {std::nullopt, OneLine(UnknownOption(arg))};
+    if (option == nullptr) return {std::nullopt, EscapeControls(UnknownOption(arg))};
+    // An output names one place: a second one would silently replace the
+    // first. The settings may be given again (the last one counts), as a
+    // script's defaults are overridden by the words after them.
+    const bool output = option->kind == ValueKind::kFile || option->kind == ValueKind::kDirectory;
+    if (output && std::ranges::find(o.given, option->name) != o.given.end()) {
+      return {std::nullopt, std::string(option->name) + " can be given only once"};
+    }
     std::string value;
     if (option->argument.empty()) {
-      if (equals != std::string::npos) return {std::nullopt, OneLine(name + " takes no value")};
+      if (equals != std::string::npos) return {std::nullopt, EscapeControls(name + " takes no value")};
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return {std::nullopt, OneLine(name + " needs a value")};
+      return {std::nullopt, EscapeControls(name + " needs a value")};
     }
-    if (std::string error = option->apply(*option, o, value); !error.empty()) return {std::nullopt, OneLine(error)};
+    if (std::string error = option->apply(*option, o, value); !error.empty())
+      return {std::nullopt, EscapeControls(error)};
+    if (std::ranges::find(o.given, option->name) == o.given.end()) o.given.push_back(option->name);
   }
 
   if (o.songSeconds && !o.songWavFile) return {std::nullopt, "--seconds goes with --song-wav"};
-  if (std::string error = CheckVideoOptions(o); !error.empty()) return {std::nullopt, OneLine(error)};
+  // The WAV is the card's output: a machine without the card has none.
+  if (o.wavFile && o.noCard) return {std::nullopt, "--wav records the sound card: it cannot go with --no-card"};
+  if (std::string error = CheckVideoOptions(o); !error.empty()) return {std::nullopt, EscapeControls(error)};
   if (std::string error = CheckClipOptions(o); !error.empty()) return {std::nullopt, error};
 
   const std::string tail = o.CommandTail();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/video_formats.h"
@@ -59,6 +60,8 @@ struct Options {
   bool loop = false;  // live: start again when the presentation ends
 
   std::vector<std::string> words;  // the DOS command tail, word by word
+  // The options given, by their long names, each once, in the order first given.
+  std::vector<std::string_view> given;
 
   // " word1 word2" as DOS stores a tail (empty when there are no words).
   std::string CommandTail() const;

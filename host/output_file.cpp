@@ -16,6 +16,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/shown_text.h"
+
 namespace ironbars::host {
 
 namespace {
@@ -149,9 +151,21 @@ void TemporaryFiles::Remove(int dir, const std::string& name) {
   Forget(dir, name);
 }
 
+void TemporaryFiles::AddDirectory(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  directories_.push_back(path.string());
+}
+
+void TemporaryFiles::ForgetDirectory(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  std::erase(directories_, path.string());
+}
+
 void TemporaryFiles::RemoveAllAndExit(int status) {
   mutex_.lock();  // held to the end: nothing of ours is made after this
   for (const Entry& entry : entries_) unlinkat(entry.dir, entry.name.c_str(), 0);
+  // rmdir removes an empty directory only: one that holds anything stays.
+  for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) rmdir(it->c_str());
   _exit(status);
 }
 
@@ -164,7 +178,7 @@ size_t TemporaryFiles::count() {
 
 std::string ResolveOutput(const std::string& name, OutputShape shape, OutputTarget& target) {
   target = {};
-  target.name = name == "-" ? "standard output" : name;
+  target.name = name == "-" ? "standard output" : Shown(name, kShownNameChars);
   const auto fail = [&](int code) { return "cannot write " + target.name + ": " + ErrnoText(code); };
   if (name.empty()) return fail(ENOENT);
 
@@ -418,12 +432,14 @@ void OutputSink::Discard() {
 // --- OutputDirectory -------------------------------------------------------
 
 OutputDirectory::~OutputDirectory() {
+  // Kept: the work that wrote into it came to its end.
+  for (const auto& made : made_) ours_.ForgetDirectory(made);
   if (fd_ >= 0) close(fd_);  // the lock goes with it
 }
 
 std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& target, const std::string& what, bool lock,
-                                                       std::string& error) {
-  std::unique_ptr<OutputDirectory> dir(new OutputDirectory(target.path, target.name));
+                                                       TemporaryFiles& ours, std::string& error) {
+  std::unique_ptr<OutputDirectory> dir(new OutputDirectory(target.path, target.name, ours));
   const auto fail = [&](int code) {
     error = "cannot create the " + what + " " + target.name + ": " + ErrnoText(code);
     dir->RemoveIfMadeAndEmpty();
@@ -441,6 +457,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& targe
     for (const auto& p : missing) {
       if (mkdir(p.c_str(), 0777) != 0 && errno != EEXIST) return fail(errno);
       dir->made_.push_back(p);
+      ours.AddDirectory(p);
     }
   }
   dir->fd_ = open(target.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -456,9 +473,16 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(const OutputTarget& targe
   return dir;
 }
 
-void OutputDirectory::RemoveIfMadeAndEmpty() {
-  for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(it->c_str());
+bool OutputDirectory::RemoveIfMadeAndEmpty() {
+  // The innermost, when made, is this one.
+  bool removed = false;
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+    const bool gone = rmdir(it->c_str()) == 0;
+    if (it == made_.rbegin()) removed = gone;
+    ours_.ForgetDirectory(*it);
+  }
   made_.clear();
+  return removed;
 }
 
 std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {

@@ -49,8 +49,14 @@ class TemporaryFiles {
   // Removes the temporary `name` (what has gone already is as good).
   void Remove(int dir, const std::string& name);
 
-  // Removes every one and ends the process at once with `status`; no new one
-  // is made, renamed or removed once this has begun. Thread-safe.
+  // A directory made for an output (--frames, --export-assets): until it
+  // is forgotten, RemoveAllAndExit removes it if it is still empty.
+  void AddDirectory(const std::filesystem::path& path);
+  void ForgetDirectory(const std::filesystem::path& path);
+
+  // Removes every one, then the directories made that are still empty
+  // (inner ones first), and ends the process at once with `status`; no new
+  // one is made, renamed or removed once this has begun. Thread-safe.
   [[noreturn]] void RemoveAllAndExit(int status);
 
   size_t count();
@@ -64,6 +70,7 @@ class TemporaryFiles {
 
   std::mutex mutex_;
   std::vector<Entry> entries_;
+  std::vector<std::string> directories_;  // in the order made: outer ones first
 };
 
 // Which writes an output's place takes.
@@ -179,9 +186,11 @@ class OutputDirectory {
 
   // `what` names it in the messages ("frame directory"). With `lock`, a
   // directory another run holds is an error ("... is in use by another
-  // run"). Nothing, with `error` set, on failure.
+  // run"). The directories it makes are told to `ours`, so that a signal
+  // that cannot wait removes them while they are empty. Nothing, with
+  // `error` set, on failure.
   static std::unique_ptr<OutputDirectory> Open(const OutputTarget& target, const std::string& what, bool lock,
-                                               std::string& error);
+                                               TemporaryFiles& ours, std::string& error);
 
   // Removes the regular files whose names match `pattern`; "" or why not.
   [[nodiscard]] std::string RemoveMatching(const std::regex& pattern);
@@ -191,16 +200,18 @@ class OutputDirectory {
   // A whole file in it, replaced without a sync; "" or why not.
   [[nodiscard]] std::string WriteFile(const std::string& base, std::span<const uint8_t> bytes,
                                       TemporaryFiles& ours) const;
-  // Undoes the making of the directories it made, when they are still empty.
-  void RemoveIfMadeAndEmpty();
+  // Undoes the making of the directories it made, when they are still
+  // empty. True when it made this one and has removed it.
+  bool RemoveIfMadeAndEmpty();
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  OutputDirectory(std::filesystem::path path, std::filesystem::path name)
-      : path_(std::move(path)), name_(std::move(name)) {}
+  OutputDirectory(std::filesystem::path path, std::filesystem::path name, TemporaryFiles& ours)
+      : path_(std::move(path)), name_(std::move(name)), ours_(ours) {}
   std::filesystem::path path_;  // resolved
   std::filesystem::path name_;  // as given, for the messages
+  TemporaryFiles& ours_;
   int fd_ = -1;
   std::vector<std::filesystem::path> made_;  // the directories this made, outermost first
 };

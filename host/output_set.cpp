@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/session.h"
+#include "host/shown_text.h"
 
 namespace ironbars::host {
 
@@ -36,8 +37,8 @@ OutputRefusal OutputSet::Check() {
         if (dir->request.owns == nullptr || file->target.kind != OutputTarget::Kind::kFile) continue;
         if (file->target.path.parent_path() == dir->target.path &&
             std::regex_match(file->target.path.filename().string(), *dir->request.owns)) {
-          return {kExitUsage,
-                  dir->request.option + " and " + file->request.option + " both write " + file->target.path.string()};
+          return {kExitUsage, dir->request.option + " and " + file->request.option + " both write " +
+                                  Shown(file->target.path.string(), kShownNameChars)};
         }
       }
     }
@@ -50,7 +51,7 @@ OutputRefusal OutputSet::Open() {
     if (entry.request.openedByWriter) continue;
     std::string error;
     if (entry.request.shape == OutputShape::kDirectory) {
-      entry.directory = OutputDirectory::Open(entry.target, entry.request.what, entry.request.lock, error);
+      entry.directory = OutputDirectory::Open(entry.target, entry.request.what, entry.request.lock, ours_, error);
     } else {
       entry.sink = OutputSink::Open(entry.target, ours_, OutputSink::Completion::kReplaceDurably, error);
     }
@@ -129,6 +130,17 @@ std::string CheckCommandsGoAlone(const Options& o) {
     // --offline alone (the outputs above imply it too).
     if (o.offline && !o.framesDir && !o.wavFile && !o.videoFile && !o.cardTraceFile) {
       return std::string(command) + " cannot be combined with --offline";
+    }
+    // A run's settings change nothing a command writes: given with one, they
+    // are a mistake to point out, not to ignore. What goes with every
+    // command is what it says on standard error.
+    for (std::string_view option : o.given) {
+      const bool takes = option == command || option == "--quiet" || option == "--verbose" ||
+                         (option == "--seconds" && std::string_view(command) == "--song-wav");
+      if (!takes) return std::string(command) + " cannot be combined with " + std::string(option);
+    }
+    if (!o.words.empty()) {
+      return std::string(command) + " cannot be combined with a word for the intro ('" + Shown(o.words[0]) + "')";
     }
   }
   return "";

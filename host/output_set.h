@@ -82,8 +82,10 @@ class OutputOutcome {
 };
 
 // --export-mod, --export-assets and --song-wav write something and exit:
-// each goes alone, without the others and without a run's outputs. "" or a
-// usage error naming both options.
+// each goes alone, without the others, a run's outputs, its settings or
+// the intro's words, which change nothing they write (--quiet and
+// --verbose go with each, --seconds with --song-wav). "" or a usage error
+// naming both.
 [[nodiscard]] std::string CheckCommandsGoAlone(const Options& options);
 
 }  // namespace ironbars::host

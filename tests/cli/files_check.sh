@@ -54,6 +54,15 @@ refuse 2 "--export-mod cannot be combined with --video" "$ironbars" --video v.mp
 refuse 2 "--export-mod cannot be combined with --song-wav" "$ironbars" --song-wav s.wav --export-mod m.mod
 refuse 2 "--export-assets cannot be combined with --song-wav" "$ironbars" --export-assets d --song-wav s.wav
 refuse 2 "--export-mod cannot be combined with --frames" "$ironbars" --frames f --export-mod m.mod
+# ... nor with a run's settings, which change nothing they write.
+refuse 2 "--export-mod cannot be combined with --esc-at" "$ironbars" --export-mod m.mod --esc-at 1
+refuse 2 "--song-wav cannot be combined with --no-card" "$ironbars" --song-wav s.wav --no-card
+refuse 2 "--export-assets cannot be combined with a word for the intro ('nomusic')" "$ironbars" \
+  --export-assets d nomusic
+# An output is given once; a WAV needs the card that makes its sound.
+refuse 2 "--wav can be given only once" "$ironbars" --wav a.wav --esc-at 1 --wav b.wav
+refuse 2 "--frames can be given only once" "$ironbars" --frames frames --frames=other
+refuse 2 "--wav records the sound card: it cannot go with --no-card" "$ironbars" --wav a.wav --no-card --esc-at 1
 refuse 2 "--frames needs a directory, not standard output" "$ironbars" --frames -
 refuse 2 "--export-assets needs a directory, not standard output" "$ironbars" --export-assets -
 # An unwritable place, found before the run, with its real reason; the old
@@ -66,6 +75,12 @@ refuse 4 "cannot write /proc/ironbars-t.txt: No such file or directory" "$ironba
 refuse 2 "--video cannot tell the container of 'x.unknownext': end the name in .mp4, .mov, .mkv, .webm or .gif, or name the container with --video-format" \
   "$ironbars" --frames frames --video x.unknownext
 refuse 4 "cannot write kept.wav/x: Not a directory" "$ironbars" --wav kept.wav/x
+# A name's control characters are shown escaped, as the parser's refusals
+# show them, and a huge one cut: every message stays one line.
+refuse 4 "cannot write no\\x0Adir\\x1B[1m/a.wav: No such file or directory" "$ironbars" \
+  --wav "$(printf 'no\ndir\033[1m/a.wav')"
+long=$(printf '%0300d' 0)
+refuse 4 "cannot write $(printf '%0240d' 0)...: File name too long" "$ironbars" --card-trace "$long"
 [ "$(cat frames/frame-000001.png)" = old ] && [ "$(cat kept.wav)" = old ] || fail "an old file was touched"
 
 # A run without the card's interrupt writes leaves an empty trace, exit 0.
@@ -79,5 +94,17 @@ for quiet in nomusic --no-card "ULTRASND=220,1,1,0,7"; do
   [ "$status" -eq 0 ] && [ -f q.txt ] && [ ! -s q.txt ] || fail "$quiet: exit $status, trace of $(wc -c <q.txt) bytes"
 done
 no_temporaries . frames || fail "a temporary was left"
+
+# The summary lines name what was written as the errors do: a name's
+# control characters escaped, one line each.
+odd=$(printf 'odd\033[2J\nname')
+"$ironbars" --wav "$odd.wav" --frames "$odd" --esc-at 0.2 >/dev/null 2>err || fail "odd names: $(cat err)"
+"$ironbars" --export-assets "$odd-assets" 2>>err || fail "odd names: $(cat err)"
+wav_ok "$odd.wav" && frames_ok "$odd" && [ -f "$odd-assets/logo.png" ] || fail "odd names: an output is missing"
+[ "$(wc -l <err)" -eq 5 ] || fail "odd names: $(wc -l <err) lines, not 5: $(cat err)"
+! grep -q "$(printf '\033')" err || fail "odd names: an escape character reached the terminal"
+grep -qxF 'ironbars: wrote odd\x1B[2J\x0Aname-assets/logo.png' err &&
+  grep -q 'audio frames (0 s) in odd\\x1B\[2J\\x0Aname\.wav$' err &&
+  grep -q 'frames in odd\\x1B\[2J\\x0Aname$' err || fail "odd names: said $(cat err)"
 [ "$failures" -eq 0 ] || exit 1
 cd / && rm -rf "$dir"

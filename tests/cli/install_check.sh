@@ -1,12 +1,13 @@
 #!/bin/sh
-# install_check.sh CMAKE BUILD PREFIX: `cmake --install BUILD --prefix PREFIX`
-# lays out the program as the freedesktop specifications and GNUInstallDirs
-# want it, and the installed files pass their validators (each check is
-# skipped, saying so, where its validator is not installed).
+# install_check.sh CMAKE BUILD PREFIX: `cmake --install BUILD --strip --prefix
+# PREFIX`, as the README gives it, lays out the program as the freedesktop
+# specifications and GNUInstallDirs want it, the program without its
+# debugging symbols, and the installed files pass their validators (each
+# check is skipped, saying so, where its validator is not installed).
 set -u
 cmake=$1 build=$2 prefix=$3
 rm -rf "$prefix"
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
+"$cmake" --install "$build" --strip --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 status=0
 fail() { echo "$*"; status=1; }
 
@@ -30,6 +31,12 @@ for size in 16 22 24 32 48 64 128 256; do
   fi
 done
 [ -x "$prefix/bin/ironbars" ] && { "$prefix/bin/ironbars" --version | grep -q '^ironbars ' || fail "the installed program does not run"; }
+if command -v readelf >/dev/null; then
+  sections=$(readelf -S -W "$prefix/bin/ironbars" | grep -o -e '\.debug_[a-z_]*' -e '\.symtab' | sort -u | tr '\n' ' ')
+  [ -z "$sections" ] || fail "the installed program is not stripped: $sections"
+else
+  echo "readelf is not installed (binutils): skipping the stripped program's check"
+fi
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"

@@ -111,6 +111,46 @@ status=0
 wait "$run" || status=$?
 [ "$status" -eq 130 ] && [ ! -e w2.wav ] && no_temporaries . || fail "while opening: exit $status"
 
+# A frame directory the run made goes with it while it is still empty: cut
+# short by a signal while the outputs are opened, or during the run before
+# its first frame (--from far ahead), or by a failed output. One that was
+# there before stays (one that holds frames too: the runs above).
+for held in opening running failing; do
+  for place in new/deep was/deep; do
+    rm -rf new was sound t.txt
+    mkdir was
+    mkfifo sound
+    case $held in
+      opening)
+        $default "$ironbars" --frames $place --card-trace sound >/dev/null 2>err &
+        run=$!
+        wait_for "$run" test -d $place || fail "$held $place: $(cat err)"
+        kill -INT "$run" ;;
+      running)
+        cat sound >t.txt &
+        reader=$!
+        $default "$ironbars" --frames $place --from 86000 --card-trace sound >/dev/null 2>err &
+        run=$!
+        wait_for "$run" bigger_than t.txt 100000 || fail "$held $place: $(cat err)"
+        kill -STOP "$reader"
+        kill -INT "$run"
+        kill -CONT "$reader" ;;
+      failing)
+        "$ironbars" --frames $place --from 86000 --card-trace /dev/full >/dev/null 2>err &
+        run=$! ;;
+    esac
+    status=0
+    wait "$run" || status=$?
+    [ "$held" != running ] || wait "$reader"
+    expected=130
+    [ "$held" != failing ] || expected=4
+    [ "$status" -eq "$expected" ] || fail "$held $place: exit $status, not $expected: $(cat err)"
+    [ ! -e new ] || fail "$held $place: the directory the run made stayed"
+    [ -d was ] && [ -z "$(ls -A was)" ] || fail "$held $place: the directory that was there changed"
+  done
+done
+rm -rf was sound t.txt
+
 # The exports: an interrupted one leaves no file.
 "$ironbars" --song-wav s.wav --seconds 3600 2>err &
 run=$!

@@ -17,7 +17,7 @@ class FrameWriterTest : public ScratchDir {
   std::unique_ptr<OutputDirectory> OpenFrames(const std::filesystem::path& path, std::string& error) {
     OutputTarget target;
     error = ResolveOutput(path.string(), OutputShape::kDirectory, target);
-    return error.empty() ? OutputDirectory::Open(target, "frame directory", true, error) : nullptr;
+    return error.empty() ? OutputDirectory::Open(target, "frame directory", true, ours, error) : nullptr;
   }
 
   TemporaryFiles ours;

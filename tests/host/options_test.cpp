@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/option_table.h"
+
 namespace ironbars::host {
 namespace {
 
@@ -90,7 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Options& o) { return o.freeMemoryBytes == 620'544u; }},
         GoodCase{"SongWavWithSeconds",
                  {"--song-wav", "s.wav", "--seconds", "0.5"},
-                 [](const Options& o) { return o.songWavFile == "s.wav" && o.songSeconds == 0.5; }}),
+                 [](const Options& o) { return o.songWavFile == "s.wav" && o.songSeconds == 0.5; }},
+        GoodCase{"ASettingGivenAgainTakesTheLastValue",
+                 {"--esc-at", "9", "--free-memory", "1", "--esc-at=2", "--free-memory", "400000"},
+                 [](const Options& o) { return o.escAtSeconds == 2.0 && o.freeMemoryBytes == 400'000u; }},
+        GoodCase{"TheOptionsGivenAreListedOnceEachByTheirLongNames",
+                 {"-h", "--no-card", "--esc-at", "1", "--no-card", "--card-trace=t.txt", "--help"},
+                 [](const Options& o) {
+                   return o.given == std::vector<std::string_view>{"--help", "--no-card", "--esc-at", "--card-trace"};
+                 }},
+        GoodCase{"TheSilentMachineStillWritesItsTrace",
+                 {"--no-card", "--card-trace", "t.txt"},
+                 [](const Options& o) { return o.noCard && o.cardTraceFile == "t.txt"; }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct BadCase {
@@ -123,7 +136,55 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
         BadCase{{"--video-format", "matroska"}, "goes with --video"},
         BadCase{{"--quiet=yes"}, "--quiet takes no value"}, BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
-        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}));
+        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"},
+        // Without the card there is no sound to record.
+        BadCase{{"--wav", "a.wav", "--no-card"}, "--wav records the sound card: it cannot go with --no-card"},
+        BadCase{{"--no-card", "--wav=-", "--esc-at", "1"}, "--wav records the sound card"}));
+
+// An output names one place: a second one of the same option would silently
+// replace the first, whichever way each is written.
+TEST(Options, EveryOutputIsGivenOnlyOnce) {
+  int outputs = 0;
+  for (const OptionSpec& option : OptionTable()) {
+    if (option.kind != ValueKind::kFile && option.kind != ValueKind::kDirectory) continue;
+    ++outputs;
+    const std::string name(option.name);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{name, "a", name, "b"}, std::vector<std::string>{name + "=a", name, "a"},
+          std::vector<std::string>{name, "a", "--quiet", name + "=b"}}) {
+      const auto parsed = ParseCommandLine(args);
+      EXPECT_FALSE(parsed.options) << name;
+      EXPECT_EQ(parsed.error, name + " can be given only once");
+    }
+  }
+  EXPECT_EQ(outputs, 7) << "--frames, --export-assets, --wav, --video, --card-trace, --export-mod, --song-wav";
+}
+
+// What a refusal echoes of the command line is cut to a length a terminal
+// shows, never inside a UTF-8 character, and stays one line.
+TEST(Options, AnEchoedWordOrValueIsCut) {
+  const std::string huge(100'000, 'x');
+  const std::string cut = std::string(60, 'x') + "...";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{{"--" + huge}, "unknown option '--" + std::string(58, 'x') + "...' (see --help)"},
+           Case{{"--" + huge + "=1"}, "unknown option '--" + std::string(58, 'x') + "...' (see --help)"},
+           Case{{"--esc-at", huge}, "--esc-at needs a time in seconds such as 2.5, not '" + cut + "'"},
+           Case{{"--scaling=" + huge}, "--scaling is 'sharp', 'nearest' or 'crt', not '" + cut + "'"},
+           Case{{"--video-size", huge}, "such as 2880x2160, not '" + cut + "'"},
+           Case{{"--card-port", std::string(59, '0') + "\xC3\xA9"}, "not '" + std::string(59, '0') + "...'"},
+           Case{{"--window-scale", std::string(59, '1') + "\n2"}, "not '" + std::string(59, '1') + "\\x0A...'"},
+           Case{{"--free-memory", std::string(60, '9')}, "not '" + std::string(60, '9') + "'"},
+       }) {
+    const auto parsed = ParseCommandLine(c.args);
+    ASSERT_FALSE(parsed.options);
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    EXPECT_LT(parsed.error.size(), 200u);
+  }
+}
 
 TEST(Options, TheOutputsTakeStandardOutputAndTheirOwnSwitches) {
   const auto parsed = ParseCommandLine({"--video", "-", "--video-format", "matroska", "--video-size", "5760x4320",

@@ -211,7 +211,7 @@ TEST_F(OutputFiles, ADirectoryIsMadeWithItsParentsAndUnmadeWhenGivenUp) {
   OutputTarget target;
   ASSERT_EQ(ResolveOutput((dir / "a" / "b").string(), OutputShape::kDirectory, target), "");
   std::string error;
-  auto made = OutputDirectory::Open(target, "frame directory", false, error);
+  auto made = OutputDirectory::Open(target, "frame directory", false, ours, error);
   ASSERT_TRUE(made) << error;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
   made->RemoveIfMadeAndEmpty();
@@ -232,6 +232,43 @@ TEST_F(OutputFiles, ASignalThatCannotWaitRemovesEveryTemporaryOfOursAndExits) {
       },
       ::testing::ExitedWithCode(130), "");
   EXPECT_TRUE(Names().empty());
+}
+
+// The directories made for outputs go with the temporaries while they are
+// empty; one that was there, or that holds a file, stays.
+TEST_F(OutputFiles, ASignalThatCannotWaitRemovesTheEmptyDirectoriesItMade) {
+  std::filesystem::create_directory(dir / "was");
+  EXPECT_EXIT(
+      {
+        std::string error;
+        std::vector<std::unique_ptr<OutputDirectory>> made;
+        for (const auto& name : {dir / "new" / "deep", dir / "was" / "deep", dir / "full" / "deep"}) {
+          OutputTarget target;
+          if (!ResolveOutput(name.string(), OutputShape::kDirectory, target).empty()) _exit(1);
+          made.push_back(OutputDirectory::Open(target, "frame directory", false, ours, error));
+          if (!made.back()) _exit(1);
+        }
+        if (!made.back()->WriteFile("frame-000000.png", Bytes("png"), ours).empty()) _exit(1);
+        ours.RemoveAllAndExit(143);
+      },
+      ::testing::ExitedWithCode(143), "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"full", "was"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "was"));
+  EXPECT_EQ(Contents(dir / "full" / "deep" / "frame-000000.png"), "png");
+}
+
+// A directory kept at the end of its work is no longer the signal's to remove.
+TEST_F(OutputFiles, ADirectoryKeptIsForgotten) {
+  EXPECT_EXIT(
+      {
+        std::string error;
+        OutputTarget target;
+        if (!ResolveOutput((dir / "kept").string(), OutputShape::kDirectory, target).empty()) _exit(1);
+        if (!OutputDirectory::Open(target, "frame directory", false, ours, error)) _exit(1);
+        ours.RemoveAllAndExit(130);
+      },
+      ::testing::ExitedWithCode(130), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"kept"});
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ TEST(CommandsGoAlone, AnExportWithAnotherCommandOrARunsOutputNamesBoth) {
            Case{{"--offline", "--export-assets", "d"}, "--export-assets cannot be combined with --offline"},
            Case{{"--song-wav", "s.wav", "--seconds", "2"}, ""},
            Case{{"--wav", "a.wav", "--video", "v.mkv"}, ""},
+           // A run's settings change nothing a command writes; what it says on
+           // standard error goes with every one.
+           Case{{"--export-mod", "m.mod", "--esc-at", "1"}, "--export-mod cannot be combined with --esc-at"},
+           Case{{"--song-wav", "s.wav", "--no-card"}, "--song-wav cannot be combined with --no-card"},
+           Case{{"--card-port", "240", "--song-wav", "s.wav"}, "--song-wav cannot be combined with --card-port"},
+           Case{{"--export-assets", "d", "--video-size", "640x480"},
+                "--export-assets cannot be combined with --video-size"},
+           Case{{"--export-mod", "m.mod", "--free-memory", "600000"},
+                "--export-mod cannot be combined with --free-memory"},
+           Case{{"--export-mod", "m.mod", "--scaling=sharp"}, "--export-mod cannot be combined with --scaling"},
+           Case{{"--export-assets", "d", "nomusic"},
+                "--export-assets cannot be combined with a word for the intro ('nomusic')"},
+           Case{{"--song-wav", "s.wav", "--", "-v"}, "--song-wav cannot be combined with a word for the intro ('-v')"},
+           Case{{"--song-wav", "s.wav", "--seconds", "2", "--quiet", "--verbose"}, ""},
+           Case{{"--quiet", "--export-mod", "m.mod", "--verbose"}, ""},
+           Case{{"--export-assets", "d", "--quiet"}, ""},
        }) {
     const ParseResult parsed = ParseCommandLine(c.args);
     ASSERT_TRUE(parsed.options) << parsed.error;
