@@ -246,7 +246,10 @@ class Run {
     if (due.page !== undefined) report.textPage = due.page;
     presenter.Upload(due.pixels, due.width, due.height, due.rgb);
     presenter.Draw(options.scaling);
-    if (report.shown++ === 0) report.firstPictureAt = performance.now() - report.startedAt;
+    if (report.shown++ === 0) {
+      report.firstPictureAt = performance.now() - report.startedAt;
+      report.firstShownText = due.text === true ? due.page : null;
+    }
   }
 
   Queue(picture) {
@@ -332,9 +335,15 @@ class Run {
         });
       },
       textPicture(pixels, palette, cells, time) {
-        run.status = {time, phase: run.status.phase, text: true};
-        // The presentation ended before a jump's target: live from here.
-        if (run.catchUp) run.GoLive(time);
+        // The start text comes with the first picture; a text screen after
+        // that is the presentation's end.
+        const start = run.status.time === 0;
+        if (!start) run.status = {time, phase: run.status.phase, text: true};
+        if (run.catchUp) {
+          if (start) return;
+          // The presentation ended before the jump's target: live from here.
+          run.GoLive(time);
+        }
         const heap = run.module.HEAPU8;
         run.Queue({
           time,
@@ -445,8 +454,9 @@ function TogglePause() {
 function SetVolume(change) {
   if (!audio) return;
   const g = audio.gain.gain;
-  g.value = Math.min(2, Math.max(0, Math.round((g.value + change) * 10) / 10));
-  report.volume = g.value;
+  // In tenths, as the window steps it (the gain itself is single precision).
+  report.volume = Math.min(2, Math.max(0, Math.round((report.volume + change) * 10) / 10));
+  g.value = report.volume;
 }
 
 function Download(blob, name) {
@@ -476,8 +486,8 @@ async function DownloadPicture() {
   Download(await IndexedPng(p.pixels, p.width, p.height, p.rgb, entries), 'ironbars.png');
 }
 
-document.getElementById('start').addEventListener('click', Start);
-document.getElementById('again').addEventListener('click', Start);
+document.getElementById('start').addEventListener('click', () => Start());
+document.getElementById('again').addEventListener('click', () => Start());
 document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
 document.getElementById('song').addEventListener('click', DownloadSong);
 document.getElementById('shot').addEventListener('click', DownloadPicture);
@@ -508,7 +518,7 @@ window.addEventListener('keydown', (e) => {
   } else if (e.code === 'Space' || e.code === 'KeyP') {
     if (!e.repeat) TogglePause();
   } else if (e.code === 'KeyM' || e.key === 'AudioVolumeMute') {
-    if (audio) report.volume = audio.gain.gain.value = audio.gain.gain.value > 0 ? 0 : 1;
+    if (audio) audio.gain.gain.value = report.volume = report.volume > 0 ? 0 : 1;
   } else if (e.code === 'Digit9' || e.code === 'Minus' || e.code === 'NumpadSubtract') {
     SetVolume(-0.1);
   } else if (e.code === 'Digit0' || e.code === 'Equal' || e.code === 'NumpadAdd') {
