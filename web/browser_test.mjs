@@ -6,8 +6,9 @@
 // presentation (machine time, pixel and DAC hashes) and every second of the
 // card's samples on the fast virtual clock; the first pictures of a stretch
 // played in real time on the audio clock; the sound reaching the worklet;
-// Esc during the opening; machine time against real time. Screenshots go to
-// SCREENSHOT_DIR (kept out of the repository).
+// the start and exit text from the text page; Esc during the opening and
+// during the closing scene; the player's keys; machine time against real
+// time. Screenshots go to SCREENSHOT_DIR (kept out of the repository).
 import {readFile, mkdir} from 'node:fs/promises';
 import {join, resolve} from 'node:path';
 import {createRequire} from 'node:module';
@@ -24,15 +25,26 @@ function Check(ok, what) {
   if (!ok) ++failures;
 }
 
-// The golden trace's sections: picture lines and audio lines.
+// The golden trace's sections this test knows: each begins at a line of its
+// name ("pictures 5502") and holds the lines of its own form up to the next
+// section; sections of other names, and lines of other forms, are passed by.
 function ParseTrace(text) {
-  const lines = text.split('\n');
-  const at = (prefix) => lines.findIndex((l) => l.startsWith(prefix));
-  const pictures = lines.slice(at('pictures') + 2, at('audio')).filter((l) => l && !l.startsWith('#'));
-  const audioEnd = lines.findIndex((l, i) => i > at('audio') + 1 && l.startsWith('#'));
-  const audio = lines.slice(at('audio') + 2, audioEnd).filter((l) => l);
-  const exit = Number(lines[at('exit')].split(' ')[1]);
-  return {pictures, audio, exit};
+  const sections = new Map();
+  let body = null;
+  for (const line of text.split('\n')) {
+    if (/^[a-z]/.test(line)) {
+      body = [];
+      sections.set(line.split(' ')[0], {header: line, body});
+    } else if (body && line && !line.startsWith('#')) {
+      body.push(line);
+    }
+  }
+  const lines = (name, form) => (sections.get(name)?.body ?? []).filter((l) => form.test(l));
+  return {
+    pictures: lines('pictures', /^\d+ \d+ \d+ [0-9a-f]{16} [0-9a-f]{16}$/),
+    audio: lines('audio', /^\d+ [0-9a-f]{16}$/),
+    exit: Number(sections.get('exit').header.split(' ')[1]),
+  };
 }
 
 // The first line where two lists differ, for the message.
@@ -64,6 +76,29 @@ async function OpenPage(query) {
 }
 
 const Report = (page) => page.evaluate(() => window.ironbarsTest);
+const kStartText = 'Run for your life...';
+
+// The exit text as the console got it, in rows: what follows the start text.
+function ExitRows(consoleText) {
+  return consoleText.slice(consoleText.indexOf(kStartText) + kStartText.length).split('\r\n').slice(0, -1);
+}
+
+// True when the text page on show begins with the exit text's rows.
+function ShowsExitText(r) {
+  const want = ExitRows(r.text);
+  const rows = (r.textPage ?? '').split('\n');
+  return r.showingText && want.length > 3 && want.every((row, i) => rows[i] === row.trimEnd());
+}
+
+// Waits for `condition`, an expression over the report `r` and the values
+// `b` given, to hold in the page.
+function WaitFor(page, condition, b = {}, timeout = 30_000) {
+  return page.waitForFunction(
+      ({condition, b}) => new Function('r', 'b', `return ${condition}`)(window.ironbarsTest, b), {condition, b},
+      {timeout, polling: 'raf'});
+}
+const Seconds = (clocks) => (clocks / kPitHz).toFixed(2);
+let goldenEnd = 0;  // the fast run's machine time at the end
 
 try {
   // 1. The whole presentation as fast as the page can, on the virtual clock.
@@ -85,7 +120,8 @@ try {
     Check(FirstDifference(r.audioSeconds, golden.audio) === 'none',
           `all ${golden.audio.length} seconds of sound hash as the golden trace's (first difference: ` +
             `${FirstDifference(r.audioSeconds, golden.audio)})`);
-    Check(r.text.includes('Run for your life...'), 'the start text was printed');
+    Check(r.text.includes(kStartText), 'the start text was printed');
+    goldenEnd = r.ended.time;
     await page.waitForFunction(() => window.ironbarsTest.shown > 0 && !document.getElementById('again-panel')
                                  .classList.contains('hidden'));
     await page.screenshot({path: join(shots, 'exit-text.png')});
@@ -112,6 +148,9 @@ try {
     console.log(`  first picture ${firstPictureMs.toFixed(0)} ms after the start (page: module loaded and ` +
                 `first frame; ${Date.now() - clicked} ms click to seen by the test)`);
     Check(firstPictureMs < 1000, 'the first picture comes within a second of the start button');
+    const first = await Report(page);
+    Check((first.firstShownText ?? '').startsWith(kStartText),
+          `the first thing shown is the text page with the start text ("${first.firstShownText?.split('\n')[0]}")`);
     const taskStart = (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
     const t0 = await page.evaluate(() => ({machine: window.ironbarsTest.machineTime, wall: performance.now()}));
     await page.waitForFunction((s) => performance.now() >= s, t0.wall + kRealTimeSeconds * 1000,
@@ -147,7 +186,94 @@ try {
           `Esc in the opening ends the run (exit ${r.ended.code} at ${(r.ended.time / kPitHz).toFixed(2)} s)`);
     // The exit text is shown when its sound (silence) is heard.
     await page.waitForFunction(() => window.ironbarsTest.showingText === true, null, {timeout: 5_000, polling: 'raf'});
+    const shown = await Report(page);
+    Check(ShowsExitText(shown), `after Esc the text page shows the exit text (its first row "${
+                                  (shown.textPage ?? '').split('\n')[0]}")`);
     await page.screenshot({path: join(shots, 'after-esc.png')});
+    await page.close();
+  }
+
+  // 5. The closing scene ignores Esc: the run goes on to its natural end,
+  // every picture as the golden trace's.
+  {
+    const page = await OpenPage('?test=1&clock=fast&autostart=1&until=80');
+    await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 120_000, polling: 200});
+    const before = await Report(page);
+    Check(before.machinePhase === before.phases.closing, `at 80 s the machine is in the closing scene (phase ${
+                                                           before.machinePhase})`);
+    await page.keyboard.down('Escape');
+    await page.keyboard.up('Escape');
+    await page.evaluate(() => window.ironbarsGoOn());
+    await page.waitForFunction(() => window.ironbarsTest.ended !== null, null, {timeout: 120_000, polling: 200});
+    const r = await Report(page);
+    Check(r.ended.code === golden.exit && r.ended.time === goldenEnd,
+          `Esc in the closing scene is ignored: the run ends at ${r.ended.time}, as without it (${goldenEnd})`);
+    Check(FirstDifference(r.pictures, golden.pictures) === 'none',
+          `after Esc in the closing scene the pictures equal the golden trace's (first difference: ${
+            FirstDifference(r.pictures, golden.pictures)})`);
+    await page.close();
+  }
+
+  // 6. The player's keys on the audio clock, one after another on one page;
+  // each waits for its sign on the page, then checks where it landed.
+  {
+    const page = await OpenPage('?test=1&autostart=1');
+    await WaitFor(page, 'r.shown > 0 && r.machineTime > 1193182');
+    // The picture on show after a jump to a scene is that scene's first (one
+    // frame late at most, as the audio output's latency may hide it).
+    const landed = 'r.shownTime >= r.phaseStarts[r.shownPhase] && r.shownTime - r.phaseStarts[r.shownPhase] < 0.2 * 1193182';
+    const keys = [
+      {key: 'Digit2', what: 'a jump to the model scene', until: 'r.shownPhase === r.phases.model', check: landed},
+      {key: 'ArrowRight', what: '5 s on', until: 'r.shownTime >= b.shownTime + 5 * 1193182',
+       check: 'r.shownTime < b.shownTime + 5.2 * 1193182'},
+      {key: 'ArrowLeft', what: '5 s back', until: 'r.shownTime < b.shownTime',
+       check: 'r.shownTime >= b.shownTime - 5 * 1193182 && r.shownTime < b.shownTime - 4.8 * 1193182'},
+      {key: 'Digit3', what: 'a jump to the closing scene', until: 'r.shownPhase === r.phases.closing', check: landed},
+      {key: 'KeyM', what: 'mute', until: 'r.volume === 0', check: 'true'},
+      {key: 'KeyM', what: 'unmute', until: 'r.volume === 1', check: 'true'},
+      {key: 'Digit9', what: 'volume down', until: 'r.volume < 1', check: 'r.volume === 0.9'},
+      {key: 'Digit0', what: 'volume up', until: 'r.volume > 0.9', check: 'r.volume === 1'},
+      {key: 'Digit1', what: 'a jump to the opening', until: 'r.shownPhase === 0 && r.shownTime < b.shownTime',
+       check: 'r.shownTime < 0.5 * 1193182'},
+      {key: 'KeyQ', what: 'quit', until: 'r.ended !== null && r.showingText', check: 'true'},
+    ];
+    for (const {key, what, until, check} of keys) {
+      const b = await Report(page);
+      await page.keyboard.press(key);
+      await WaitFor(page, until, b);
+      const r = await Report(page);
+      const ok = new Function('r', 'b', `return ${check}`)(r, b);
+      Check(ok, `${key}: ${what} (from ${Seconds(b.shownTime)} s, phase ${b.shownPhase}, to ${
+                  Seconds(r.shownTime)} s, phase ${r.shownPhase})`);
+    }
+    const r = await Report(page);
+    Check(ShowsExitText(r), 'after Q the text page shows the exit text');
+    // The last run of pictures was cut short by the quit.
+    const runs = r.pictures.length - 1;
+    Check(runs > 10 && FirstDifference(r.pictures.slice(0, runs), golden.pictures.slice(0, runs)) === 'none',
+          `the pictures of the machine after the jumps equal the golden trace's (first difference: ${
+            FirstDifference(r.pictures.slice(0, runs), golden.pictures.slice(0, runs))})`);
+    await page.close();
+  }
+
+  // 7. Space pauses the machine's clock and resumes it.
+  {
+    const page = await OpenPage('?test=1&autostart=1');
+    await WaitFor(page, 'r.shown > 0 && r.machineTime > 1193182');
+    await page.keyboard.press('Space');
+    // Paused: the machine stands still while the page draws its frames.
+    const frames = () => page.evaluate(() => new Promise((done) => {
+      let left = 30;
+      const frame = () => (--left === 0 ? done() : requestAnimationFrame(frame));
+      requestAnimationFrame(frame);
+    }));
+    await frames();
+    const paused = (await Report(page)).machineTime;
+    await frames();
+    Check((await Report(page)).machineTime === paused, `Space pauses: machine time stays at ${Seconds(paused)} s`);
+    await page.keyboard.press('Space');
+    await WaitFor(page, 'r.machineTime > b.paused', {paused});
+    Check(true, 'Space again resumes');
     await page.close();
   }
 } finally {

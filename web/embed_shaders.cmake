@@ -1,5 +1,8 @@
-# Writes OUTPUT, a script that defines IronbarsShaders = {vertex, fragment}
-# from the GLSL files VERTEX and FRAGMENT, as JavaScript string literals.
+# Writes OUTPUT, a script that defines IronbarsShaders: one JavaScript string
+# per GLSL file of FILES (a list), keyed by its file name ("palette.frag").
+# The files are the native window's, in the GLSL subset WebGL 1 accepts; the
+# page puts the same version line and defines in front as the window does on
+# OpenGL ES 2.0, so they are carried as they stand.
 function(js_string path out)
   file(READ ${path} text)
   string(REPLACE "\\" "\\\\" text "${text}")
@@ -7,9 +10,15 @@ function(js_string path out)
   string(REPLACE "\n" "\\n" text "${text}")
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
-js_string(${VERTEX} vertex)
-js_string(${FRAGMENT} fragment)
+set(entries "")
+set(names "")
+foreach(path IN LISTS FILES)
+  get_filename_component(name ${path} NAME)
+  js_string(${path} text)
+  string(APPEND entries "  \"${name}\": ${text},\n")
+  string(APPEND names " shaders/${name}")
+endforeach()
 file(WRITE ${OUTPUT}.part
-  "// Generated from shaders/picture.vert and shaders/picture.frag by the build.\n"
-  "const IronbarsShaders = {vertex: ${vertex}, fragment: ${fragment}};\n")
+  "// Generated from${names} by the build.\n"
+  "const IronbarsShaders = {\n${entries}};\n")
 file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -28,21 +28,27 @@
 #include "platform/pc.h"
 #include "platform/text_screen.h"
 #include "program/intro.h"
+#include "runtime/frame_clock.h"
 
 // --- the page's side (web/host.js), called from the machine ------------------
 
 // Suspends the machine until the page has raised the limit or asked it to end.
 EM_ASYNC_JS(void, ironbarsYield, (), { await Module.ironbarsHost.yield(); });
-EM_JS(void, ironbarsAttach, (void* session), { Module.ironbarsHost.attach(session); });
+// The session, and the timeline phases where the model scene and the closing
+// scene start (the player's scene jumps land there).
+EM_JS(void, ironbarsAttach, (void* session, int modelPhase, int closingPhase),
+      { Module.ironbarsHost.attach(session, modelPhase, closingPhase); });
 // A graphics picture: 64,000 indices and 768 6-bit DAC bytes; its machine
-// time in two halves; the FNV-1a hashes (halves) when the page asked for them.
+// time, its sequence number and the timeline's phase; the FNV-1a hashes
+// (halves) when the page asked for them.
 EM_JS(void, ironbarsPicture,
-      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, uint32_t pixelsHi, uint32_t pixelsLo,
-       uint32_t dacHi, uint32_t dacLo),
-      { Module.ironbarsHost.picture(pixels, dac, time, sequence, pixelsHi, pixelsLo, dacHi, dacLo); });
-// A text-mode picture: 720x400 colours 0-15 and their 6-bit palette.
-EM_JS(void, ironbarsTextPicture, (const uint8_t* pixels, const uint8_t* palette, double time),
-      { Module.ironbarsHost.textPicture(pixels, palette, time); });
+      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, int phase, uint32_t pixelsHi,
+       uint32_t pixelsLo, uint32_t dacHi, uint32_t dacLo),
+      { Module.ironbarsHost.picture(pixels, dac, time, sequence, phase, pixelsHi, pixelsLo, dacHi, dacLo); });
+// A text-mode picture: 720x400 colours 0-15 and their 6-bit palette, and
+// the page it was drawn from (80x25 cells of character and attribute).
+EM_JS(void, ironbarsTextPicture, (const uint8_t* pixels, const uint8_t* palette, const uint8_t* cells, double time),
+      { Module.ironbarsHost.textPicture(pixels, palette, cells, time); });
 EM_JS(void, ironbarsAudio, (const int16_t* samples, uint32_t frames), { Module.ironbarsHost.audio(samples, frames); });
 EM_JS(void, ironbarsAudioSecond, (uint32_t second, uint32_t hashHi, uint32_t hashLo),
       { Module.ironbarsHost.audioSecond(second, hashHi, hashLo); });
@@ -71,19 +77,38 @@ double Number(uint64_t v) { return static_cast<double>(v); }
 class PageDisplay final : public platform::DisplaySink {
  public:
   explicit PageDisplay(bool hashes) : hashes_(hashes) {}
+  // The intro's timeline, read at each picture for its phase; the machine,
+  // for its text page.
+  void Watch(const runtime::FrameClockState& timeline, const platform::Pc& pc) {
+    timeline_ = &timeline;
+    pc_ = &pc;
+  }
   void ScanOut(const platform::Picture& picture) override {
+    // The start text is printed and the mode set to 13h comes before a
+    // retrace of the text mode: the page shows the text page as it stands
+    // then (the start text and the spinner), from the start of the run.
+    if (picture.sequence == 0 && !textShown_ && pc_ != nullptr) {
+      platform::TextScreen screen = pc_->CurrentTextScreen();
+      screen.time = 0;
+      ScanOutText(screen);
+    }
     const uint64_t pixels = hashes_ ? Fnv1a64(picture.pixels) : 0;
     const uint64_t dac = hashes_ ? Fnv1a64(picture.dac) : 0;
-    ironbarsPicture(picture.pixels.data(), picture.dac.data(), Number(picture.time), Number(picture.sequence),
+    const int phase = timeline_ != nullptr ? timeline_->TimelinePhase : 0;
+    ironbarsPicture(picture.pixels.data(), picture.dac.data(), Number(picture.time), Number(picture.sequence), phase,
                     High(pixels), Low(pixels), High(dac), Low(dac));
   }
   void ScanOutText(const platform::TextScreen& screen) override {
+    textShown_ = true;
     const platform::TextPicture picture = platform::RenderTextScreen(screen);
-    ironbarsTextPicture(picture.pixels.data(), picture.palette.data(), Number(screen.time));
+    ironbarsTextPicture(picture.pixels.data(), picture.palette.data(), screen.cells.data(), Number(screen.time));
   }
 
  private:
   bool hashes_;
+  const runtime::FrameClockState* timeline_ = nullptr;
+  const platform::Pc* pc_ = nullptr;
+  bool textShown_ = false;
 };
 
 // The card's samples go to the page as they are mixed; under the test
@@ -137,6 +162,7 @@ struct Session {
     pc.AttachSoundCard(card, 0x220);
     card.SetAudioSink(&audio);
     intro.emplace(pc);
+    display.Watch(intro->frameClock.state, pc);
   }
 
   static platform::PcConfig Config(const std::string& tail) {
@@ -167,7 +193,8 @@ EMSCRIPTEN_KEEPALIVE void ironbars_raise_limit(void* session, double limit) {
 EMSCRIPTEN_KEEPALIVE void ironbars_post_key(void* session, int scanCode) {
   static_cast<ironbars::web::Session*>(session)->pc.PostKey(static_cast<uint8_t>(scanCode));
 }
-// Ends the run at the machine's next operation (play again, page left).
+// Ends the run at the machine's next operation, through the intro's
+// shutdown path (the player's quit, play again, a jump, the page left).
 EMSCRIPTEN_KEEPALIVE void ironbars_request_shutdown(void* session) {
   static_cast<ironbars::web::Session*>(session)->pc.RequestShutdown();
 }
@@ -200,9 +227,14 @@ int main(int argc, char** argv) {
   }
   // main's frame lives for the whole run: Asyncify keeps it across yields.
   const auto session = std::make_unique<web::Session>(tail, hashes);
-  ironbarsAttach(session.get());
+  ironbarsAttach(session.get(), runtime::kModelScriptPhase, runtime::kIdlePhase);
   const int code = session->pc.Run([&session] { session->intro->Main(); });
   session->audio.Finish();
+  // Ended by the page (the player's quit): DOS's prompt below will not run,
+  // so the exit text the shutdown path left on the text page is shown once.
+  if (session->pc.ShutdownWasRequested()) {
+    session->display.ScanOutText(session->pc.CurrentTextScreen());
+  }
   ironbarsEnded(code, static_cast<double>(session->pc.Now()));
   // DOS's prompt under the exit text: the text screen goes on being shown
   // (its cursor blinking) until the page ends the run.

@@ -8,6 +8,11 @@
 // picture and every sample is still computed, in order. A picture is shown
 // when the sound it belongs with is heard.
 //
+// A jump (the player's scene keys, Left and Right) runs the machine on the
+// fast clock, its pictures and sound unseen, to the first picture at the
+// target's machine time and timeline phase, and goes on live from there;
+// a jump back starts a new machine from power-on the same way.
+//
 // Query parameters:
 //   tail=WORDS        the DOS command tail (tail=nomusic: the quiet run)
 //   scaling=nearest|sharp|crt   (sharp by default)
@@ -24,6 +29,7 @@ const kMaxStepSeconds = 0.5;     // a longer gap (a hidden tab) moves the clock'
 const kFastStepClocks = kPitHz / 4;
 const kScanEscape = 0x01;
 const kScanRelease = 0x80;
+const kSkipClocks = 5 * kPitHz;  // Left and Right
 
 const params = new URLSearchParams(location.search);
 const options = {
@@ -47,16 +53,28 @@ function Hex(hi, lo) {
 const report = {
   presenter: presenter.kind,
   pictures: [],      // "FIRST LAST TIME PIXELS DAC"
+  textPage: null,    // the text screen on show: its 25 rows of characters
   audioSeconds: [],  // "SECOND HASH"
   text: '',
   ended: null,       // {code, time}
   machineTime: 0,    // clocks, the latest the machine reached
+  machinePhase: 0,   // the timeline's phase at its newest picture
+  phases: null,      // where the scenes start: {model, closing}
   shown: 0,          // pictures put on the canvas
+  shownTime: 0,      // the machine time of the one on show
+  shownPhase: 0,     // and its timeline phase
+  phaseStarts: {},   // the machine time of each phase's first picture
+  volume: 1,         // the player's, 0 muted
   audio: {played: 0, peak: 0},
   startedAt: 0,
   firstPictureAt: 0, // ms from the start button to the first picture shown
 };
 window.ironbarsTest = report;
+// With until=: the machine goes on from where it stopped, to its end.
+window.ironbarsGoOn = () => {
+  options.until = Infinity;
+  run?.Step();
+};
 
 function FitCanvas() {
   const ratio = window.devicePixelRatio || 1;
@@ -64,9 +82,34 @@ function FitCanvas() {
   canvas.height = Math.round(canvas.clientHeight * ratio);
 }
 
+// The characters of a text page's 80x25 cells (character, attribute) as
+// rows of text, trailing blanks dropped; outside printable ASCII a '?'.
+function TextPageRows(cells) {
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let line = '';
+    for (let column = 0; column < 80; ++column) {
+      const c = cells[(row * 80 + column) * 2];
+      line += c === 0 ? ' ' : c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '?';
+    }
+    rows.push(line.trimEnd());
+  }
+  return rows.join('\n');
+}
+
+// A jump's target: the first picture at or after `time` whose timeline
+// phase is `phase` or later.
+function Reached(target, time, phase) {
+  return time >= target.time && phase >= target.phase;
+}
+
 class Run {
-  constructor(audio) {
+  // `target`: a jump's, for a machine that starts on the fast clock.
+  constructor(audio, target = null) {
     this.audio = audio;  // {context, node, gain} or null
+    this.catchUp = target;
+    this.status = {time: 0, phase: 0, text: false};  // of the machine's newest picture
+    this.phases = {model: Infinity, closing: Infinity};
     this.session = 0;
     this.module = null;
     this.resume = null;
@@ -90,22 +133,35 @@ class Run {
     this.module = {arguments: args, ironbarsHost: this.Bridge()};
     report.startedAt = performance.now();
     await IronbarsModule(this.module);
-    if (this.audio) {
-      this.origin = this.audio.context.currentTime;
-      this.audio.node.port.postMessage({origin: Math.round(this.origin * kSampleRate)});
-    } else {
-      this.origin = performance.now() / 1000;
-    }
-    if (options.fast) {
-      this.Step();
-    } else {
+    if (this.audio) this.audio.node.port.postMessage({reset: true});
+    if (!this.catchUp) this.GoLive(0);
+    if (options.fast || this.catchUp) this.Step();
+    if (!options.fast) {
+      // While a jump is on its way the fast clock's own steps drive.
       const frame = () => {
         if (this.over) return;
-        this.Step();
+        if (!this.catchUp) this.Step();
+        // What is due also when the machine has nothing more to run (after
+        // a quit the exit text is its last picture).
+        this.ShowDue();
         requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
     }
+  }
+
+  // From machine time `time` (clocks) on, the machine follows the clock.
+  GoLive(time) {
+    this.catchUp = null;
+    this.origin = this.Clock() - time / kPitHz;
+    if (this.audio) this.audio.node.port.postMessage({origin: Math.round(this.origin * kSampleRate)});
+  }
+
+  // A jump the machine gets to by running on.
+  CatchUp(target) {
+    this.catchUp = target;
+    this.queue = [];
+    this.Step();
   }
 
   // Seconds on the clock the machine follows.
@@ -115,8 +171,8 @@ class Run {
 
   Step() {
     if (!this.session || this.paused) return;
-    if (options.fast) {
-      this.limit = Math.min(this.limit + kFastStepClocks, options.until);
+    if (options.fast || this.catchUp) {
+      this.limit = Math.min(this.limit + kFastStepClocks, options.fast ? options.until : Infinity);
     } else {
       let seconds = this.Clock() - this.origin;
       const behind = seconds - this.limit / kPitHz;
@@ -141,6 +197,8 @@ class Run {
   // The machine has stopped at its limit: hand on the sound, show what is due.
   Suspended() {
     report.machineTime = this.module._ironbars_now(this.session);
+    report.machinePhase = this.status.phase;
+    report.phases = this.phases;
     this.FlushSamples();
     this.ShowDue();
   }
@@ -149,6 +207,12 @@ class Run {
     if (!this.audio || this.pendingSamples.length === 0) return;
     let frames = 0;
     for (const s of this.pendingSamples) frames += s.length / 2;
+    if (this.catchUp) {
+      // Not heard, only counted: sample n sounds at origin + n.
+      this.samplesSent += frames;
+      this.pendingSamples = [];
+      return;
+    }
     const all = new Float32Array(frames * 2);
     let at = 0;
     for (const s of this.pendingSamples) {
@@ -169,13 +233,23 @@ class Run {
       heard = (this.Clock() - this.origin - latency) * kPitHz;
     }
     let due = null;
-    while (this.queue.length > 0 && this.queue[0].time <= heard) due = this.queue.shift();
+    while (this.queue.length > 0 && this.queue[0].time <= heard) {
+      due = this.queue.shift();
+      // The start text has a frame of its own before the first picture.
+      if (due.text && !this.current) break;
+    }
     if (!due) return;
     this.current = due;
     report.showingText = due.text === true;
+    report.shownTime = due.time;
+    report.shownPhase = due.phase;
+    if (due.page !== undefined) report.textPage = due.page;
     presenter.Upload(due.pixels, due.width, due.height, due.rgb);
     presenter.Draw(options.scaling);
-    if (report.shown++ === 0) report.firstPictureAt = performance.now() - report.startedAt;
+    if (report.shown++ === 0) {
+      report.firstPictureAt = performance.now() - report.startedAt;
+      report.firstShownText = due.text === true ? due.page : null;
+    }
   }
 
   Queue(picture) {
@@ -188,14 +262,15 @@ class Run {
     presenter.Draw(options.scaling);
   }
 
+  // The player's quit: the intro's shutdown path, its exit text shown.
+  Quit() {
+    if (this.session && !report.ended) this.module._ironbars_request_shutdown(this.session);
+  }
+
+  // This machine is done with (play again, a jump from power-on).
   End() {
     this.over = true;
-    if (this.session && !report.ended) {
-      // Still in the presentation: its one shutdown path ends it.
-      this.module._ironbars_request_shutdown(this.session);
-    } else if (this.session) {
-      this.module._ironbars_request_shutdown(this.session);
-    }
+    if (this.session) this.module._ironbars_request_shutdown(this.session);
     const resume = this.resume;
     this.resume = null;
     if (resume) resume();
@@ -213,49 +288,73 @@ class Run {
   Bridge() {
     const run = this;
     let last = null;  // the newest picture run, for the report
+    // The picture runs as the golden trace writes them.
+    const Hashes = (sequence, time, pixelsHi, pixelsLo, dacHi, dacLo) => {
+      const pixelHash = Hex(pixelsHi, pixelsLo);
+      const dacHash = Hex(dacHi, dacLo);
+      if (last && last.pixels === pixelHash && last.dac === dacHash) {
+        last.last = sequence;
+        report.pictures[report.pictures.length - 1] = `${last.first} ${last.last} ${last.time} ${pixelHash} ${dacHash}`;
+        return;
+      }
+      last = {first: sequence, last: sequence, time, pixels: pixelHash, dac: dacHash};
+      report.pictures.push(`${sequence} ${sequence} ${time} ${pixelHash} ${dacHash}`);
+    };
     return {
-      attach(session) {
+      attach(session, modelPhase, closingPhase) {
         run.session = session;
+        run.phases = {model: modelPhase, closing: closingPhase};
       },
       yield() {
         if (run.session) run.Suspended();
         return new Promise((resolve) => {
           run.resume = resolve;
-          if (options.fast && run.limit < options.until) setTimeout(() => run.Step(), 0);
+          if (((options.fast && run.limit < options.until) || run.catchUp) && !run.over) {
+            setTimeout(() => run.Step(), 0);
+          }
           report.stopped = options.fast && run.limit >= options.until;
         });
       },
-      picture(pixels, dac, time, sequence, pixelsHi, pixelsLo, dacHi, dacLo) {
+      picture(pixels, dac, time, sequence, phase, pixelsHi, pixelsLo, dacHi, dacLo) {
+        run.status = {time, phase, text: false};
+        if (run.catchUp && Reached(run.catchUp, time, phase)) run.GoLive(time);
+        if (options.test) {
+          Hashes(sequence, time, pixelsHi, pixelsLo, dacHi, dacLo);
+          if (report.phaseStarts[phase] === undefined) report.phaseStarts[phase] = time;
+        }
+        if (run.catchUp) return;
         const heap = run.module.HEAPU8;
         run.Queue({
           time,
+          phase,
           width: 320,
           height: 200,
           pixels: heap.slice(pixels, pixels + 64000),
           rgb: ExpandDac(heap.subarray(dac, dac + 768), 256),
           dac: heap.slice(dac, dac + 768),
         });
-        if (!options.test) return;
-        const pixelHash = Hex(pixelsHi, pixelsLo);
-        const dacHash = Hex(dacHi, dacLo);
-        if (last && last.pixels === pixelHash && last.dac === dacHash) {
-          last.last = sequence;
-          report.pictures[report.pictures.length - 1] = `${last.first} ${last.last} ${last.time} ${pixelHash} ${dacHash}`;
-          return;
-        }
-        last = {first: sequence, last: sequence, time, pixels: pixelHash, dac: dacHash};
-        report.pictures.push(`${sequence} ${sequence} ${time} ${pixelHash} ${dacHash}`);
       },
-      textPicture(pixels, palette, time) {
+      textPicture(pixels, palette, cells, time) {
+        // The start text comes with the first picture; a text screen after
+        // that is the presentation's end.
+        const start = run.status.time === 0;
+        if (!start) run.status = {time, phase: run.status.phase, text: true};
+        if (run.catchUp) {
+          if (start) return;
+          // The presentation ended before the jump's target: live from here.
+          run.GoLive(time);
+        }
         const heap = run.module.HEAPU8;
         run.Queue({
           time,
+          phase: run.status.phase,
           width: 720,
           height: 400,
           pixels: heap.slice(pixels, pixels + 720 * 400),
           rgb: ExpandDac(heap.subarray(palette, palette + 48), 16),
           dac: heap.slice(palette, palette + 48),
           text: true,
+          page: options.test ? TextPageRows(heap.subarray(cells, cells + 80 * 25 * 2)) : undefined,
         });
       },
       audio(samples, frames) {
@@ -273,6 +372,7 @@ class Run {
         report.text += new TextDecoder().decode(run.module.HEAPU8.subarray(text, text + length));
       },
       ended(code, time) {
+        if (run.over) return;
         report.ended = {code, time};
         document.getElementById('again-panel').classList.remove('hidden');
       },
@@ -300,7 +400,8 @@ async function OpenAudio() {
   }
 }
 
-async function Start() {
+// A new machine from power-on; `target`: a jump's, reached on the fast clock.
+async function Start(target = null) {
   document.getElementById('start-panel').classList.add('hidden');
   document.getElementById('again-panel').classList.add('hidden');
   if (!audio) audio = await OpenAudio();
@@ -310,8 +411,32 @@ async function Start() {
   report.text = '';
   report.ended = null;
   report.shown = 0;
-  run = new Run(audio);
+  report.textPage = null;
+  report.phaseStarts = {};
+  run = new Run(audio, target);
   await run.Start();
+}
+
+// The player's jumps, as in the live window: the starts of the three
+// scenes (by timeline phase), and 5 s back or on from the picture on show.
+// The machine on show runs on to a target ahead of it; any other starts
+// again from power-on. A jump resumes a paused run.
+function Jump(kind) {
+  if (!run || !run.session) return;
+  const shown = run.current ? run.current.time : 0;
+  const target = {
+    opening: {time: 0, phase: 0},
+    model: {time: 0, phase: run.phases.model},
+    closing: {time: 0, phase: run.phases.closing},
+    back: {time: Math.max(0, shown - kSkipClocks), phase: 0},
+    forward: {time: shown + kSkipClocks, phase: 0},
+  }[kind];
+  if (run.paused) TogglePause();
+  if (!report.ended && !run.status.text && !Reached(target, run.status.time, run.status.phase)) {
+    run.CatchUp(target);
+  } else {
+    Start(target);
+  }
 }
 
 function ToggleFullscreen() {
@@ -329,7 +454,9 @@ function TogglePause() {
 function SetVolume(change) {
   if (!audio) return;
   const g = audio.gain.gain;
-  g.value = Math.min(2, Math.max(0, Math.round((g.value + change) * 10) / 10));
+  // In tenths, as the window steps it (the gain itself is single precision).
+  report.volume = Math.min(2, Math.max(0, Math.round((report.volume + change) * 10) / 10));
+  g.value = report.volume;
 }
 
 function Download(blob, name) {
@@ -359,8 +486,8 @@ async function DownloadPicture() {
   Download(await IndexedPng(p.pixels, p.width, p.height, p.rgb, entries), 'ironbars.png');
 }
 
-document.getElementById('start').addEventListener('click', Start);
-document.getElementById('again').addEventListener('click', Start);
+document.getElementById('start').addEventListener('click', () => Start());
+document.getElementById('again').addEventListener('click', () => Start());
 document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
 document.getElementById('song').addEventListener('click', DownloadSong);
 document.getElementById('shot').addEventListener('click', DownloadPicture);
@@ -374,26 +501,34 @@ canvas.addEventListener('touchend', (e) => {
 });
 
 // Esc reaches the intro as the PC's key does (press, then release); the
-// player's own keys are those the browser leaves alone.
+// player's keys are the live window's where the browser leaves them alone
+// (F11 and F12 are the browser's, f is fullscreen here).
+const kJumpKeys = {
+  Digit1: 'opening', Numpad1: 'opening', KeyR: 'opening', Digit2: 'model', Numpad2: 'model',
+  Digit3: 'closing', Numpad3: 'closing', ArrowLeft: 'back', ArrowRight: 'forward',
+};
 window.addEventListener('keydown', (e) => {
   if (e.ctrlKey || e.altKey || e.metaKey) return;
   if (e.code === 'Escape') {
     if (!e.repeat) run?.PostKey(kScanEscape);
-    e.preventDefault();
-  } else if (e.key === 'f') {
+  } else if (kJumpKeys[e.code]) {
+    if (!e.repeat) Jump(kJumpKeys[e.code]);
+  } else if (e.code === 'KeyF') {
     ToggleFullscreen();
-  } else if (e.key === 'p' || e.key === ' ') {
-    TogglePause();
-    e.preventDefault();
-  } else if (e.key === 'm') {
-    if (audio) audio.gain.gain.value = audio.gain.gain.value > 0 ? 0 : 1;
-  } else if (e.key === '-') {
+  } else if (e.code === 'Space' || e.code === 'KeyP') {
+    if (!e.repeat) TogglePause();
+  } else if (e.code === 'KeyM' || e.key === 'AudioVolumeMute') {
+    if (audio) audio.gain.gain.value = report.volume = report.volume > 0 ? 0 : 1;
+  } else if (e.code === 'Digit9' || e.code === 'Minus' || e.code === 'NumpadSubtract') {
     SetVolume(-0.1);
-  } else if (e.key === '+' || e.key === '=') {
+  } else if (e.code === 'Digit0' || e.code === 'Equal' || e.code === 'NumpadAdd') {
     SetVolume(0.1);
-  } else if (e.key === 'r') {
-    if (run) Start();
+  } else if (e.code === 'KeyQ') {
+    run?.Quit();
+  } else {
+    return;
   }
+  e.preventDefault();
 });
 window.addEventListener('keyup', (e) => {
   if (e.code === 'Escape') run?.ReleaseKey(kScanEscape | kScanRelease);

@@ -16,6 +16,11 @@ class IronbarsCard extends AudioWorkletProcessor {
     this.reportedAt = 0;
     this.port.onmessage = (e) => {
       const m = e.data;
+      // A new machine: its samples are numbered from 0 again.
+      if (m.reset) {
+        this.written = 0;
+        this.origin = null;
+      }
       if (m.origin !== undefined) this.origin = m.origin;
       if (m.samples) {
         const s = m.samples;
