@@ -14,12 +14,7 @@
 
 namespace ironbars::host {
 
-bool NeedsMedia(const Options& options) {
-  if (options.help || options.version || options.exportModFile || options.songWavFile || options.exportAssetsDir) {
-    return false;
-  }
-  return !options.offline || options.videoFile.has_value();
-}
+bool NeedsMedia(const Options& options) { return !options.offline || options.videoFile.has_value(); }
 
 std::string MediaModule::Load() {
   std::error_code error;

@@ -18,7 +18,8 @@ inline constexpr const char* kMediaModuleName = "ironbars-media.so";
 inline constexpr const char* kMediaModuleInstalledDir = "../lib/ironbars";
 
 // Whether a run with these options needs the module: the live window or
-// --video. Every other command runs without it.
+// --video. The one-shot commands (--help, --export-mod, --song-wav...) never
+// ask: they have gone before a run starts.
 [[nodiscard]] bool NeedsMedia(const Options& options);
 
 class MediaModule {
