@@ -328,22 +328,8 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
       return Fail(errno);
     }
     bytes = bytes.subspan(static_cast<size_t>(n));
-    written_ += n;
   }
-  StartWriteBack();
   return true;
-}
-
-void OutputSink::StartWriteBack() {
-  // A file synced at the end has its pages sent to the disk as it grows,
-  // a few megabytes at a time and without waiting for them: the final
-  // fsync then waits for the last of them only, not for the whole file.
-  if (stream_ || completion_ != Completion::kReplaceDurably || written_ - writeBackFrom_ < kWriteBackBytes) return;
-#ifdef __linux__
-  (void)sync_file_range(fd_, static_cast<off_t>(origin_ + writeBackFrom_),
-                        static_cast<off_t>(written_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE);
-#endif
-  writeBackFrom_ = written_;
 }
 
 int64_t OutputSink::ReadAt(int64_t offset, std::span<uint8_t> into) {

@@ -151,9 +151,6 @@ class OutputSink final : public ByteSink, public ByteReadBack {
   OutputSink(TemporaryFiles& ours, std::string name) : ours_(ours), name_(std::move(name)) {}
   bool Fail(int code);
   void CloseFile();
-  void StartWriteBack();
-
-  static constexpr int64_t kWriteBackBytes = 1 << 20;
 
   TemporaryFiles& ours_;
   std::string name_;
@@ -168,8 +165,6 @@ class OutputSink final : public ByteSink, public ByteReadBack {
   bool stream_ = false;
   bool committed_ = false;
   bool readerWentAway_ = false;
-  int64_t written_ = 0;        // bytes written in order (a seek back to patch a header leaves it)
-  int64_t writeBackFrom_ = 0;  // where the next writeback starts
   std::string error_;
 };
 
