@@ -38,9 +38,9 @@ inline constexpr uint32_t kIronbarsMediaAbi = 1;
 
 struct IronbarsMediaTable {
   uint32_t abi;
-  const char* build;       // kIronbarsMediaBuild of the module's build
-  uint32_t optionsSize;    // sizeof(ironbars::host::Options)
-  uint32_t settingsSize;   // sizeof(ironbars::host::VideoSettings)
+  const char* build;      // the build stamp of the module (IRONBARS_MEDIA_BUILD)
+  uint32_t optionsSize;   // sizeof(ironbars::host::Options)
+  uint32_t settingsSize;  // sizeof(ironbars::host::VideoSettings)
 
   // FFmpeg's own messages: dropped, or with --verbose shown on stderr.
   void (*routeLibraryLog)(int verbose);

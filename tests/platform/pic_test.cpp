@@ -39,10 +39,11 @@ TEST(Pic, PriorityAmongRequestedMaskedAndServedLines) {
     std::optional<uint8_t> vector;
   };
   const std::vector<Case> cases{
-      {-1, {}, 0x00, std::nullopt},   {-1, {6, 3}, 0x00, 0x0B}, {-1, {0, 5}, 0x01, 0x0D},
-      {3, {1}, 0x00, 0x09},           {1, {3}, 0x00, std::nullopt}, {3, {3}, 0x00, std::nullopt},
-      {3, {0, 5}, 0x01, std::nullopt}, {5, {0, 4}, 0x01, 0x0C},     {7, {7, 6}, 0x40, std::nullopt},
-      {0, {7}, 0x00, std::nullopt},
+      {-1, {}, 0x00, std::nullopt},    {-1, {6, 3}, 0x00, 0x0B},
+      {-1, {0, 5}, 0x01, 0x0D},        {3, {1}, 0x00, 0x09},
+      {1, {3}, 0x00, std::nullopt},    {3, {3}, 0x00, std::nullopt},
+      {3, {0, 5}, 0x01, std::nullopt}, {5, {0, 4}, 0x01, 0x0C},
+      {7, {7, 6}, 0x40, std::nullopt}, {0, {7}, 0x00, std::nullopt},
   };
   for (const Case& c : cases) {
     Pic pic;
