@@ -14,7 +14,8 @@
 #   ./make.sh valgrind           a short run with every writer under valgrind's
 #                                memcheck (our buffers as FFmpeg reads them)
 #   ./make.sh build              install what is missing and build
-#   ./make.sh bench              build and run the benchmarks
+#   ./make.sh bench              build and run the benchmarks, then time the
+#                                start-up and --song-wav beside openmpt123
 #   ./make.sh fuzz [SECONDS]     build the libFuzzer targets with clang and run
 #                                each for SECONDS (default 60)
 #   ./make.sh format             format every tracked .cpp and .h file in place
@@ -134,6 +135,8 @@ case "$command" in
     install_missing bench
     build build -DCMAKE_BUILD_TYPE=Release
     "$here/build/benchmarks/ironbars_bench" "$@"
+    # The whole process: the start-up and the song beside openmpt123.
+    "$here/benchmarks/start_times.sh" "$here/build/ironbars"
     ;;
   test-clang)
     install_missing test clang
@@ -154,7 +157,8 @@ case "$command" in
     cd "$here"
     build build-deb -DCMAKE_BUILD_TYPE=Release -DIRONBARS_BUILD_TESTS=OFF \
       -DCMAKE_CXX_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+      -DCMAKE_MODULE_LINKER_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
     (cd "$here/build-deb" && cpack -G DEB)
     ;;
   fuzz)

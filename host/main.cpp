@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/asset_export.h"
+#include "host/media.h"
 #include "host/module_export.h"
 #include "host/options.h"
 #include "host/output_set.h"
@@ -35,7 +36,20 @@ int Run(const Options& options) {
   if (options.exportModFile) return RunExportModule(options);
   if (options.songWavFile) return RunSongWav(options);
   if (options.exportAssetsDir) return RunExportAssets(options);
-  return options.offline ? RunOffline(options) : RunLive(options);
+  // The window and the video encoder are in a module of their own, loaded
+  // only for a run that needs them: before any work, so that a missing one
+  // is told at once and leaves everything as it was.
+  MediaModule media;
+  const bool needsMedia = NeedsMedia(options);
+  if (needsMedia) {
+    if (const std::string error = media.Load(); !error.empty()) {
+      std::cerr << "ironbars: " << error << "\n";
+      return kExitInternal;
+    }
+    media.table().routeLibraryLog(options.verbose ? 1 : 0);
+  }
+  if (options.offline) return RunOffline(options, needsMedia ? &media : nullptr);
+  return media.table().runLive(&options);
 }
 
 }  // namespace
@@ -53,7 +67,6 @@ int main(int argc, char** argv) {
     std::cerr << "ironbars: " << parsed.error << "\n";
     return kExitUsage;
   }
-  RouteLibraryLog(parsed.options->verbose);
   // Only the parser's refusals and those of the outputs' checks are usage
   // errors: together they turn down every command line that cannot run, so
   // whatever escapes from here on is a fault of the program's own.

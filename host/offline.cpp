@@ -7,6 +7,7 @@
 #include "host/clip_window.h"
 #include "host/console.h"
 #include "host/frame_writer.h"
+#include "host/media.h"
 #include "host/output_set.h"
 #include "host/progress.h"
 #include "host/session.h"
@@ -99,7 +100,7 @@ int Refused(const OutputRefusal& refusal) {
 
 }  // namespace
 
-int RunOffline(const Options& options) {
+int RunOffline(const Options& options, const MediaModule* media) {
   // First of all, before FFmpeg's encoder threads exist: every thread must
   // inherit the blocked signals. Until the machine can be asked to end, a
   // signal removes what is ours and ends the process.
@@ -136,7 +137,7 @@ int RunOffline(const Options& options) {
 
   const platform::PcConfig config = MachineConfig(options);
   // --video before anything runs: a missing encoder is told at once.
-  VideoWriter video;
+  ModuleVideo video(media);
   if (videoOut) {
     VideoSettings settings{options.videoWidth,
                            options.videoHeight,
@@ -175,11 +176,11 @@ int RunOffline(const Options& options) {
   // Pictures and sound may each go to more than one writer.
   DisplayFanOut pictures;
   if (framesOut) pictures.Add(&frames);
-  if (videoOut) pictures.Add(&video);
+  if (videoOut) pictures.Add(video.pictureSink());
   if (ShouldShowProgress(options.quiet, outputs.WritesInto(STDERR_FILENO))) pictures.Add(&progressTap);
   AudioFanOut sound;
   if (wavOut) sound.Add(&wav);
-  if (videoOut) sound.Add(&video);
+  if (videoOut) sound.Add(video.soundSink());
   // --from and --to: the recorders hear only their window of the run.
   ClipWindow clip(options.fromSeconds, options.toSeconds, config.display, pictures.Empty() ? nullptr : &pictures,
                   sound.Empty() ? nullptr : &sound);

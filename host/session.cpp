@@ -7,14 +7,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <exception>
 #include <iostream>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 extern char** environ;
 
@@ -38,24 +32,6 @@ bool EnsureStandardDescriptors() {
   }
   return true;
 }
-
-namespace {
-
-void DropLibraryLine(void*, int, const char*, va_list) {}
-
-void ShowLibraryLine(void* context, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_INFO) return;  // the debugging levels stay quiet even so
-  char line[1024];
-  int printPrefix = 1;
-  av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
-  std::fprintf(stderr, "ironbars: ffmpeg: %s", line);
-  const std::string_view text(line);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
-}
-
-}  // namespace
-
-void RouteLibraryLog(bool verbose) { av_log_set_callback(verbose ? &ShowLibraryLine : &DropLibraryLine); }
 
 int OutputFailed(const std::string& error) {
   std::cerr << "ironbars: " << error << "\n";

@@ -22,10 +22,6 @@ inline constexpr int kExitInternal = 5;
 // the DOS screen's text never lands in a WAV). False when even that fails.
 [[nodiscard]] bool EnsureStandardDescriptors();
 
-// FFmpeg's own messages go through our log callback: dropped, or with
-// --verbose shown on stderr (its notes and statistics too).
-void RouteLibraryLog(bool verbose);
-
 // Says on stderr why an output (a file, a directory, the encoder) failed and
 // gives the exit status for it.
 [[nodiscard]] int OutputFailed(const std::string& error);
@@ -42,7 +38,11 @@ void ScheduleEscape(const Options& options, platform::Pc& pc);
 // far: the parser reports them.
 [[nodiscard]] int RunReportingInternalErrors(const std::function<int()>& run, std::ostream& err);
 
-[[nodiscard]] int RunOffline(const Options& options);
+class MediaModule;
+// The offline run; `media` is the window and video module, loaded when the
+// run writes a video (host/media.h), else null.
+[[nodiscard]] int RunOffline(const Options& options, const MediaModule* media);
+// The live window, in the window and video module.
 [[nodiscard]] int RunLive(const Options& options);
 
 }  // namespace ironbars::host

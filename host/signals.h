@@ -1,6 +1,6 @@
 #pragma once
 // Ctrl+C, SIGTERM and SIGHUP: the signals are blocked in every thread and a
-// watcher thread takes them with sigtimedwait, so that a request reaches the
+// watcher thread takes them from a signalfd, so that a request reaches the
 // machine as an ordinary call, not from a signal handler. A signal that the
 // process inherited as ignored (a background job's Ctrl+C, nohup's SIGHUP)
 // stays ignored.
@@ -33,7 +33,8 @@ class SignalWatcher {
  private:
   sigset_t watched_;
   std::function<void(int)> onSignal_;
-  std::atomic<bool> stop_{false};
+  int signals_ = -1;  // the signalfd of watched_
+  int wake_ = -1;     // an eventfd: written once, it ends the watch
   std::atomic<int> received_{0};
   std::thread thread_;
 };

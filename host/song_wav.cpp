@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <future>
+#include <optional>
 
 #include "assets/song.h"
 #include "audio/render/song_render.h"
@@ -16,18 +17,20 @@
 namespace ironbars::host {
 
 namespace {
-// The song's frames to the WAV, their time to the progress line.
+// The song's frames to the WAV, their time to the progress line once it is
+// shown.
 class WavWithProgress final : public platform::AudioSink {
  public:
-  WavWithProgress(WavWriter& wav, Progress& progress) : wav_(wav), progress_(progress) {}
+  explicit WavWithProgress(WavWriter& wav) : wav_(wav) {}
+  void ShowOn(Progress* progress) { progress_ = progress; }
   void WriteFrames(std::span<const int16_t> interleaved) override {
     wav_.WriteFrames(interleaved);
-    progress_.Update(static_cast<double>(wav_.frames()) / platform::kCardSampleRate);
+    if (progress_ != nullptr) progress_->Update(static_cast<double>(wav_.frames()) / platform::kCardSampleRate);
   }
 
  private:
   WavWriter& wav_;
-  Progress& progress_;
+  Progress* progress_ = nullptr;
 };
 }  // namespace
 
@@ -47,15 +50,25 @@ int RunSongWav(const Options& options) {
   std::unique_ptr<OutputSink> sink =
       error.empty() ? OutputSink::Open(target, ours, OutputSink::Completion::kReplaceDurably, error) : nullptr;
   if (!sink) return OutputFailed(error);
-  const double length = options.songSeconds ? *options.songSeconds : SongFirstPassSeconds();
-  const auto frames = static_cast<uint64_t>(std::llround(length * platform::kCardSampleRate));
+  // The first pass is found on a machine of its own, on a thread of its
+  // own, while the instruments are synthesized; the WAV's header, which
+  // holds the length, is written once both are done, before any frame.
+  std::future<double> firstPass;
+  if (!options.songSeconds) firstPass = std::async(std::launch::async, SongFirstPassSeconds);
   WavWriter wav;
+  WavWithProgress tap(wav);
+  std::optional<Progress> progress;
+  const auto frames = [&]() -> uint64_t {
+    const double length = options.songSeconds ? *options.songSeconds : firstPass.get();
+    const auto count = static_cast<uint64_t>(std::llround(length * platform::kCardSampleRate));
+    if (!wav.Open(*sink, count)) return 0;
+    progress.emplace(stderr, ShouldShowProgress(options.quiet, WritesInto(target, STDERR_FILENO)), length);
+    tap.ShowOn(&*progress);
+    return count;
+  };
+  audio::RenderSong(frames, tap);
+  progress.reset();  // the line goes before whatever is said of the file
   OutputOutcome outcome;
-  if (wav.Open(*sink, frames)) {
-    Progress progress(stderr, ShouldShowProgress(options.quiet, WritesInto(target, STDERR_FILENO)), length);
-    WavWithProgress tap(wav, progress);
-    audio::RenderSong(frames, tap);
-  }
   (void)outcome.Complete(*sink, wav.Finish());
   return outcome.Status(0, 0);
 }

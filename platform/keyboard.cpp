@@ -5,8 +5,11 @@
 namespace ironbars::platform {
 
 void Keyboard::Post(uint8_t scanCode) {
-  std::lock_guard lock(mutex_);
-  posted_.push_back(scanCode);
+  {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(scanCode);
+  }
+  maybePosted_.store(true, std::memory_order_release);
 }
 
 void Keyboard::Schedule(MachineTime at, uint8_t scanCode) {
@@ -31,14 +34,18 @@ bool Keyboard::Send(MachineTime now) {
 
 bool Keyboard::Transfer(MachineTime now) {
   bool arrived = Send(now);
-  std::vector<uint8_t> posted;
-  {
-    std::lock_guard lock(mutex_);
-    posted.swap(posted_);
+  // Cleared before the codes are taken: a code posted meanwhile sets it
+  // again, and is taken now or at the next operation.
+  if (maybePosted_.load(std::memory_order_relaxed) && maybePosted_.exchange(false, std::memory_order_acquire)) {
+    std::vector<uint8_t> posted;
+    {
+      std::lock_guard lock(mutex_);
+      posted.swap(posted_);
+    }
+    // One at a time: the first may go on to the controller at once and so
+    // leave its place in the keyboard's buffer to the ones after it.
+    for (uint8_t code : posted) arrived = Arrive(code, now) || arrived;
   }
-  // One at a time: the first may go on to the controller at once and so
-  // leave its place in the keyboard's buffer to the ones after it.
-  for (uint8_t code : posted) arrived = Arrive(code, now) || arrived;
   while (!scheduled_.empty() && scheduled_.front().first <= now) {
     arrived = Arrive(scheduled_.front().second, now) || arrived;
     scheduled_.pop_front();

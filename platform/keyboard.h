@@ -14,6 +14,7 @@
 // thread at its next operation) or from a schedule in machine time, for
 // offline runs and tests.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -65,6 +66,9 @@ class Keyboard {
 
   std::mutex mutex_;
   std::vector<uint8_t> posted_;
+  // Set after a code joins posted_: the machine thread looks here at every
+  // operation and takes the lock only when a code may be waiting.
+  std::atomic<bool> maybePosted_{false};
   std::deque<std::pair<MachineTime, uint8_t>> scheduled_;  // sorted by time
   std::deque<uint8_t> buffer_;                             // the keyboard's own, oldest first
   uint8_t data_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/pic.h"
 
+#include <bit>
+
 namespace ironbars::platform {
 
 namespace {
@@ -35,14 +37,20 @@ uint8_t Pic::ReadCommand(bool slave) const {
 }
 
 std::optional<uint8_t> Pic::Candidate(const Controller& c) {
-  for (uint8_t line = 0; line < 8; ++line) {
-    if (c.inService & Bit(line)) return std::nullopt;  // equal or higher priority is being served
-    if ((c.request & Bit(line)) && !(c.mask & Bit(line))) return line;
-  }
-  return std::nullopt;
+  // The lowest line asking and not masked has the highest priority; it goes
+  // unless a line of equal or higher priority (its own or lower) is being
+  // served.
+  const auto asking = static_cast<uint8_t>(c.request & ~c.mask);
+  if (asking == 0) return std::nullopt;
+  const auto line = static_cast<uint8_t>(std::countr_zero(asking));
+  const auto upToLine = static_cast<uint8_t>((2u << line) - 1u);
+  if ((c.inService & upToLine) != 0) return std::nullopt;
+  return line;
 }
 
 std::optional<uint8_t> Pic::Pending() const {
+  // At every machine operation: nothing asked for, nothing to work out.
+  if (((master_.request & ~master_.mask) | (slave_.request & ~slave_.mask)) == 0) return std::nullopt;
   Controller master = master_;
   // The slave's output is a request on the master's cascade line.
   if (Candidate(slave_)) master.request |= Bit(kCascadeLine);

@@ -16,7 +16,8 @@ desktop=$share/applications/org.ironbars.ironbars.desktop
 metainfo=$share/metainfo/org.ironbars.ironbars.metainfo.xml
 man=$share/man/man6/ironbars.6
 completion=$share/bash-completion/completions/ironbars
-for file in "$prefix/bin/ironbars" "$man" "$desktop" "$metainfo" "$completion" \
+module=$prefix/lib/ironbars/ironbars-media.so
+for file in "$prefix/bin/ironbars" "$module" "$man" "$desktop" "$metainfo" "$completion" \
   "$share/doc/ironbars/README.md" "$share/doc/ironbars/LICENSE" "$share/icons/hicolor/scalable/apps/ironbars.svg"; do
   [ -f "$file" ] || fail "not installed: $file"
 done
@@ -32,11 +33,22 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -x "$prefix/bin/ironbars" ] && { "$prefix/bin/ironbars" --version | grep -q '^ironbars ' || fail "the installed program does not run"; }
 if command -v readelf >/dev/null; then
-  sections=$(readelf -S -W "$prefix/bin/ironbars" | grep -o -e '\.debug_[a-z_]*' -e '\.symtab' | sort -u | tr '\n' ' ')
-  [ -z "$sections" ] || fail "the installed program is not stripped: $sections"
+  for binary in "$prefix/bin/ironbars" "$module"; do
+    sections=$(readelf -S -W "$binary" | grep -o -e '\.debug_[a-z_]*' -e '\.symtab' | sort -u | tr '\n' ' ')
+    [ -z "$sections" ] || fail "$binary is installed unstripped: $sections"
+  done
 else
   echo "readelf is not installed (binutils): skipping the stripped program's check"
 fi
+# The installed program finds its window and video module in ../lib/ironbars:
+# a short video is written through it.
+if [ -x "$prefix/bin/ironbars" ]; then
+  "$prefix/bin/ironbars" --offline --quiet --esc-at 0.2 --video "$prefix.mkv" >/dev/null 2>"$prefix.video-errors" ||
+    { cat "$prefix.video-errors"; fail "the installed program cannot write a video"; }
+  [ -s "$prefix.mkv" ] || fail "the installed program wrote no video"
+  rm -f "$prefix.mkv" "$prefix.video-errors"
+fi
+[ -f "$module" ] && [ -x "$module" ] && fail "$module has execute bits: it is loaded, not run"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"

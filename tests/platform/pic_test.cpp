@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace ironbars::platform {
 namespace {
 
@@ -24,6 +27,35 @@ TEST(Pic, InServiceLineBlocksItselfAndLowerPrioritiesUntilEndOfInterrupt) {
   EXPECT_FALSE(pic.Pending());
   pic.WriteCommand(false, kEndOfInterrupt);
   EXPECT_EQ(pic.Pending(), 0x08) << "line 0 has the highest priority";
+}
+
+// The master's priority: the lowest line asking and not masked, unless it or
+// a line above it is in service; masked lines neither go nor block.
+TEST(Pic, PriorityAmongRequestedMaskedAndServedLines) {
+  struct Case {
+    int served;  // the line acknowledged first, or -1
+    std::vector<uint8_t> asking;
+    uint8_t mask;
+    std::optional<uint8_t> vector;
+  };
+  const std::vector<Case> cases{
+      {-1, {}, 0x00, std::nullopt},    {-1, {6, 3}, 0x00, 0x0B},
+      {-1, {0, 5}, 0x01, 0x0D},        {3, {1}, 0x00, 0x09},
+      {1, {3}, 0x00, std::nullopt},    {3, {3}, 0x00, std::nullopt},
+      {3, {0, 5}, 0x01, std::nullopt}, {5, {0, 4}, 0x01, 0x0C},
+      {7, {7, 6}, 0x40, std::nullopt}, {0, {7}, 0x00, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Pic pic;
+    pic.WriteMask(false, 0x00);
+    if (c.served >= 0) {
+      pic.Raise(static_cast<uint8_t>(c.served));
+      ASSERT_EQ(pic.Acknowledge(), 0x08 + c.served);
+    }
+    pic.WriteMask(false, c.mask);
+    for (uint8_t line : c.asking) pic.Raise(line);
+    EXPECT_EQ(pic.Pending(), c.vector) << "served " << c.served << ", mask " << int{c.mask};
+  }
 }
 
 TEST(Pic, EdgesWhileRequestedMergeIntoOne) {

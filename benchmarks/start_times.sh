@@ -1,18 +1,19 @@
 #!/bin/bash
-# song_speed.sh [IRONBARS [REPETITIONS]]: whole-process timings of the song,
-# side by side in one run. Our `--song-wav` of the first pass against
-# `openmpt123 --render` of our own module export (the same song and length),
-# and the start-up alone (`--version` of each). Each command runs
-# REPETITIONS times (default 9), interleaved so that both see the same load;
-# the best and the median wall time are printed, then the ratios.
+# start_times.sh [IRONBARS [REPETITIONS]]: whole-process timings, side by
+# side in one run. The start-up alone (`--version`) against `openmpt123
+# --version`, and our `--song-wav` of the first pass against `openmpt123
+# --render` of our own module export (the same song and length). Each
+# command runs REPETITIONS times (default 9), interleaved so that both see
+# the same load; the best and the median wall time are printed, then the
+# ratios, and what the start-up loads (shared libraries, resident memory).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 ironbars=${1:-$here/build/ironbars}
 repetitions=${2:-9}
-command -v openmpt123 >/dev/null || { echo "song_speed.sh: needs openmpt123" >&2; exit 2; }
+command -v openmpt123 >/dev/null || { echo "start_times.sh: needs openmpt123" >&2; exit 2; }
 
-dir=$(mktemp -d /tmp/ironbars-song-speed-XXXXXX)
+dir=$(mktemp -d /tmp/ironbars-start-times-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$ironbars" --export-mod "$dir/song.mod" >/dev/null
 
@@ -52,5 +53,11 @@ awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om
   -v vb="${best[version]}" -v vm="${median[version]}" -v pb="${best[openmpt_version]}" -v pm="${median[openmpt_version]}" 'BEGIN {
   printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  (goal <= 0.33)\n", sb / ob, sm / om
   printf "start-up (--version) in --song-wav:      best %.0f %%  median %.0f %%\n", 100 * vb / sb, 100 * vm / sm
-  printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f\n", vb / pb, vm / pm
+  printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f  (goal <= 1.5)\n", vb / pb, vm / pm
 }'
+# What --version loads: the shared objects the dynamic loader maps (the
+# program's own and every library's), and the peak resident memory.
+libraries=$(LD_DEBUG=files "$ironbars" --version 2>&1 >/dev/null | grep -c 'file=.*\[0\];  needed by' || true)
+resident="?"
+[ -x /usr/bin/time ] && resident=$(/usr/bin/time -f %M "$ironbars" --version 2>&1 >/dev/null | tail -1)
+printf 'ironbars --version loads %s shared libraries, %s KB resident at its peak\n' "$libraries" "$resident"
