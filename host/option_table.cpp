@@ -18,6 +18,7 @@ namespace {
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
 constexpr double kMaxSongSeconds = 3'600.0;
+constexpr double kMaxExitHoldSeconds = 3'600.0;
 constexpr uint16_t kMinCardPort = 0x100;
 constexpr uint16_t kMaxCardPort = 0x3F0;
 
@@ -107,7 +108,7 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-constexpr std::array<OptionSpec, 30> kOptions{{
+constexpr std::array<OptionSpec, 31> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
@@ -117,7 +118,8 @@ constexpr std::array<OptionSpec, 30> kOptions{{
      "offline: write every picture shown as an indexed PNG `DIR/frame-000000.png`, ... (replaces the frames an "
      "earlier run left in DIR)",
      "Each is 8-bit indexed, 320x200; its PLTE chunk is the DAC palette, each 6-bit value v stored as "
-     "v << 2 | v >> 4.",
+     "v << 2 | v >> 4. Only the 320x200 mode 13h pictures are written: the text screens before and after "
+     "them are not.",
      StoreName<&Options::framesDir, true>},
     {"--export-assets", "", "DIR", ValueKind::kDirectory, "",
      "write the built-in pictures as indexed PNG files (`lettering.png`, `model-texture.png`, `logo.png`) into DIR "
@@ -131,6 +133,19 @@ constexpr std::array<OptionSpec, 30> kOptions{{
        const auto s = ParseSeconds(v);
        if (!s || *s > kMaxEscAtSeconds) return "--esc-at needs a time in seconds such as 2.5, not '" + v + "'";
        o.escAtSeconds = *s;
+       return "";
+     }},
+    {"--exit-hold", "", "SECONDS", ValueKind::kWord, "",
+     "after the intro's end, keep its exit text on show this long at the DOS prompt (default 5; 0: end with the "
+     "program)",
+     "Live, a key press or closing the window ends it sooner; `--video` holds its last frame as long. Other "
+     "offline runs do not hold: they show no picture.",
+     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
+       const auto s = ParseSeconds(v);
+       if (!s || *s > kMaxExitHoldSeconds) {
+         return "--exit-hold needs a time in seconds from 0 to 3600 such as 5, not '" + v + "'";
+       }
+       o.exitHoldSeconds = *s;
        return "";
      }},
     {"--wav", "", "FILE", ValueKind::kFile, "",

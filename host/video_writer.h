@@ -48,6 +48,11 @@ class VideoWriter final : public platform::DisplaySink, public platform::AudioSi
   [[nodiscard]] std::string Open(ByteSink& sink, VideoContainer container, const VideoSettings& settings,
                                  ByteReadBack* readBack);
   void ScanOut(const platform::Picture& picture) override;
+  // Text screens are drawn at 720x400 and scaled into the frame the same
+  // way; the one handed over at the mode set to 13h (the start text) is the
+  // first frame.
+  void ScanOutText(const platform::TextScreen& screen) override;
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override;
   void WriteFrames(std::span<const int16_t> interleaved) override;
   // Flushes the encoders and writes the container's index. After a failure
   // it flushes nothing (a failed encoder must not be driven again) and only

@@ -101,6 +101,11 @@ struct PcConfig {
   DisplayTiming display;
 };
 
+// How long the hosts keep the exit text on show at the DOS prompt after the
+// program has ended, unless --exit-hold says otherwise; the golden run holds
+// it as long.
+inline constexpr double kDefaultExitHoldSeconds = 5.0;
+
 // Thrown by DosExit: the program has ended with this exit code.
 struct ProgramTerminated {
   uint8_t code;
