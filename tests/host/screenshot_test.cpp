@@ -37,5 +37,31 @@ TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(SaveScreenshots, ATextScreenIsTheCardsPictureUnderAFreeName) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("ironbars-text-shots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  platform::TextScreen screen;
+  screen.cells[0] = 'A';
+  screen.cells[1] = 0x1E;
+  const platform::TextPicture picture = platform::RenderTextScreen(screen);
+  const auto when = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> first, second;
+  ASSERT_EQ(SaveTextScreenshot(picture, dir, when, first), "");
+  ASSERT_EQ(SaveTextScreenshot(picture, dir, when, second), "");
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(first[0], second[0]);
+  std::string error;
+  const auto read = ReadIndexedPng(first[0], error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->width, 720u);
+  EXPECT_EQ(read->height, 400u);
+  EXPECT_EQ(read->pixels, picture.pixels);
+  EXPECT_EQ(read->palette[3 * 14], 255) << "yellow, bright red";
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace ironbars::host
