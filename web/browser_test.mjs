@@ -24,11 +24,13 @@ function Check(ok, what) {
   if (!ok) ++failures;
 }
 
-// The golden trace's sections: picture lines and audio lines.
+// The golden trace's sections: picture lines and audio lines (the text
+// screens' section, between them, is not the page's to check here).
 function ParseTrace(text) {
   const lines = text.split('\n');
   const at = (prefix) => lines.findIndex((l) => l.startsWith(prefix));
-  const pictures = lines.slice(at('pictures') + 2, at('audio')).filter((l) => l && !l.startsWith('#'));
+  const picturesEnd = at('text screens') >= 0 ? at('text screens') : at('audio');
+  const pictures = lines.slice(at('pictures') + 2, picturesEnd).filter((l) => l && !l.startsWith('#'));
   const audioEnd = lines.findIndex((l, i) => i > at('audio') + 1 && l.startsWith('#'));
   const audio = lines.slice(at('audio') + 2, audioEnd).filter((l) => l);
   const exit = Number(lines[at('exit')].split(' ')[1]);
