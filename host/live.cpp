@@ -1,5 +1,8 @@
 // The live front end: a window showing the newest scanned-out picture, the
 // keyboard, the player's controls, and the presentation on the wall clock.
+// The text screens show in it too: the start text as DOS writes it, and
+// after the program's end the exit text, held at the DOS prompt until
+// --exit-hold has passed, a key is pressed or the window is closed.
 //
 // Threads: this (host) thread runs SDL's events and presents pictures; the
 // "machine" thread runs the intro (main line and interrupts); SDL's "audio"

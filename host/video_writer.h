@@ -1,7 +1,8 @@
 #pragma once
 // --video FILE: the run encoded with FFmpeg's libraries, written through a
 // ByteSink (FFmpeg never opens a file or a URL of its own). Each distinct
-// picture goes through its palette once at 320x200, every DAC colour to the
+// picture goes through its palette once at its own size (320x200, or 720x400
+// for a text screen through the attribute colours), every colour to the
 // Y'CbCr code that decodes back closest to it (host/video_colour.h), and is
 // then scaled sharp plane by plane (host/video_scaler.h); a picture that did
 // not change is not converted again and its frame is repeated as it stands.
