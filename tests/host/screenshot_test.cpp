@@ -7,11 +7,17 @@
 namespace ironbars::host {
 namespace {
 
-TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
+// A fresh directory of the test's own.
+std::filesystem::path FreshDirectory(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("ironbars-shots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                   (name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
+  const auto dir = FreshDirectory("ironbars-shots");
   platform::Picture picture;
   for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i % 7);
   picture.dac[3 * 5] = 63;
@@ -38,10 +44,7 @@ TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
 }
 
 TEST(SaveScreenshots, ATextScreenIsTheCardsPictureUnderAFreeName) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("ironbars-text-shots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = FreshDirectory("ironbars-text-shots");
   platform::TextScreen screen;
   screen.cells[0] = 'A';
   screen.cells[1] = 0x1E;
