@@ -211,8 +211,8 @@ std::string SaveScreenshot(const platform::Picture& onScreen, const platform::Te
   std::vector<std::filesystem::path> written;
   const auto dir = std::filesystem::current_path();
   const auto now = std::chrono::system_clock::now();
-  if (const std::string error = text != nullptr ? SaveTextScreenshot(*text, dir, now, written)
-                                                : SaveScreenshots(onScreen, dir, now, written);
+  if (const std::string error =
+          text != nullptr ? SaveTextScreenshot(*text, dir, now, written) : SaveScreenshots(onScreen, dir, now, written);
       !error.empty()) {
     std::cerr << "ironbars: " << error << "\n";
     return "no screenshot: " + error;
@@ -298,8 +298,8 @@ class Player {
     const platform::TextPicture& text = textPictures_.Render(screen_);
     if (shown_ == Shown::kText && !textPictures_.Changed()) return;
     shown_ = Shown::kText;
-    sdl_.presenter->Upload({static_cast<int>(platform::kTextScreenWidth),
-                            static_cast<int>(platform::kTextScreenHeight), text.pixels, &text.palette});
+    sdl_.presenter->Upload({static_cast<int>(platform::kTextScreenWidth), static_cast<int>(platform::kTextScreenHeight),
+                            text.pixels, &text.palette});
     redraw_ = true;
     fresh_ = true;
   }

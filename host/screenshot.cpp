@@ -62,8 +62,8 @@ std::string SaveTextScreenshot(const platform::TextPicture& picture, const std::
                                std::chrono::system_clock::time_point when,
                                std::vector<std::filesystem::path>& written) {
   const std::filesystem::path path = dir / (FreeBase(dir, when) + ".png");
-  if (std::string error = WriteIndexedPng(path, platform::kTextScreenWidth, platform::kTextScreenHeight,
-                                          picture.pixels, picture.palette, true);
+  if (std::string error = WriteIndexedPng(path, platform::kTextScreenWidth, platform::kTextScreenHeight, picture.pixels,
+                                          picture.palette, true);
       !error.empty()) {
     return error;
   }

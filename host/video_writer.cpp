@@ -294,8 +294,7 @@ struct VideoWriter::State {
   int64_t EndFrame(platform::MachineTime time) const;
   // Frames [nextFrame, endFrame) show the picture; `same` when it is the
   // one the last frame shows, so nothing needs converting.
-  void Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers, bool same,
-             int64_t endFrame);
+  void Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers, bool same, int64_t endFrame);
   void PlaceText(const platform::TextScreen& screen, int64_t endFrame);
   void SendVideo();
   void QueueAudio(std::span<const int16_t> interleaved);
@@ -513,8 +512,8 @@ int64_t VideoWriter::State::EndFrame(platform::MachineTime time) const {
   return static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
 }
 
-void VideoWriter::State::Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers,
-                               bool same, int64_t endFrame) {
+void VideoWriter::State::Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers, bool same,
+                               int64_t endFrame) {
   if (gif) {
     // A GIF frame lasts until the next change: an unchanged picture only
     // lengthens it.
