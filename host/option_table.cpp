@@ -115,11 +115,10 @@ constexpr std::array<OptionSpec, 31> kOptions{{
      "run on a virtual clock, without window or audio, as fast as the machine allows",
      "The run is deterministic: the same options give the same pictures and sound.", SetFlag<&Options::offline>},
     {"--frames", "", "DIR", ValueKind::kDirectory, "",
-     "offline: write every picture shown as an indexed PNG `DIR/frame-000000.png`, ... (replaces the frames an "
-     "earlier run left in DIR)",
+     "offline: write every 320x200 picture shown (mode 13h only, not the text screens) as an indexed PNG "
+     "`DIR/frame-000000.png`, ... (replaces the frames an earlier run left in DIR)",
      "Each is 8-bit indexed, 320x200; its PLTE chunk is the DAC palette, each 6-bit value v stored as "
-     "v << 2 | v >> 4. Only the 320x200 mode 13h pictures are written: the text screens before and after "
-     "them are not.",
+     "v << 2 | v >> 4.",
      StoreName<&Options::framesDir, true>},
     {"--export-assets", "", "DIR", ValueKind::kDirectory, "",
      "write the built-in pictures as indexed PNG files (`lettering.png`, `model-texture.png`, `logo.png`) into DIR "
@@ -136,10 +135,9 @@ constexpr std::array<OptionSpec, 31> kOptions{{
        return "";
      }},
     {"--exit-hold", "", "SECONDS", ValueKind::kWord, "",
-     "after the intro's end, keep its exit text on show this long at the DOS prompt (default 5; 0: end with the "
-     "program)",
-     "Live, a key press or closing the window ends it sooner; `--video` holds its last frame as long. Other "
-     "offline runs do not hold: they show no picture.",
+     "after the intro's end, keep its exit text on show at the DOS prompt this long, in the window (a key ends it "
+     "sooner) and in `--video` (default 5; 0: end with the program)",
+     "Other offline runs do not hold: they show no text screen.",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
        if (!s || *s > kMaxExitHoldSeconds) {
