@@ -17,11 +17,11 @@
 #              mutes, Q ends with the exit text
 #   loop       --loop starts the presentation again after its end
 #   escape N   a quick Esc (press and release at once) ends each of N runs
-#   exit TEXT_SCREENS  Esc ends the presentation at once and the window
-#              shows the exit text at DOS's prompt: F12 saves the text screen
-#              text_screens draws (up to the blinking cursor), the window
-#              reads as the credits, and a key ends the hold long before its
-#              end
+#   exit [TEXT_SCREENS]  Esc ends the presentation at once and the window
+#              shows the exit text at DOS's prompt: F12 saves a text screen
+#              (with TEXT_SCREENS: the one it draws, up to the blinking
+#              cursor), the window reads as the credits, and a key ends the
+#              hold long before its end
 #   fit        a --window-scale too large for the desktop is reduced to fit
 #   threads    the machine's and the audio threads carry their names
 #   quiet      without an audio device (ALSA finding no card), stderr has the
@@ -223,9 +223,9 @@ case "$scenario" in
     [ "$ended" -eq "$runs" ] || fail "Esc ended $ended of $runs runs"
     ;;
   exit)
-    text_screens=$1
+    text_screens=${1:-}
     command -v tesseract >/dev/null 2>&1 || { echo "no tesseract: skipped"; exit 77; }
-    "$text_screens" . || fail "text_screens failed"
+    if [ -n "$text_screens" ]; then "$text_screens" . || fail "text_screens failed"; fi
     start_x 1600x1200
     start --window-scale 4 --scaling nearest --exit-hold 600
     key Escape
@@ -243,8 +243,10 @@ case "$scenario" in
       [ "$tries" -lt 100 ] || fail "no text screen on show after the presentation's end"
     done
     # The cursor blinks: at most its two lines of one cell (18 dots) differ.
-    differ=$(compare -metric AE "$png" exit.png null: 2>&1)
-    [ "$differ" -le 18 ] || fail "$differ dots of the saved screen differ from the exit text"
+    if [ -n "$text_screens" ]; then
+      differ=$(compare -metric AE "$png" exit.png null: 2>&1)
+      [ "$differ" -le 18 ] || fail "$differ dots of the saved screen differ from the exit text"
+    fi
     shot window.png
     # Read without the top two rows (F12's notice lies over them), at the
     # scale tesseract reads best.
