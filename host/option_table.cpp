@@ -108,6 +108,18 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
+// A duration in whole or decimal seconds, from 0 to kMax.
+template <double Options::*kField, double kMax>
+std::string StoreSeconds(const OptionSpec& option, Options& o, const std::string& v) {
+  const auto s = ParseSeconds(v);
+  if (!s || *s > kMax) {
+    return std::string(option.name) + " needs a time in seconds from 0 to " +
+           std::to_string(static_cast<int64_t>(kMax)) + ", not '" + v + "'";
+  }
+  o.*kField = *s;
+  return "";
+}
+
 constexpr std::array<OptionSpec, 31> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
@@ -138,14 +150,7 @@ constexpr std::array<OptionSpec, 31> kOptions{{
      "after the intro's end, keep its exit text on show at the DOS prompt this long, in the window (a key ends it "
      "sooner) and in `--video` (default 5; 0: end with the program)",
      "Other offline runs do not hold: they show no text screen.",
-     [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
-       const auto s = ParseSeconds(v);
-       if (!s || *s > kMaxExitHoldSeconds) {
-         return "--exit-hold needs a time in seconds from 0 to 3600 such as 5, not '" + v + "'";
-       }
-       o.exitHoldSeconds = *s;
-       return "";
-     }},
+     StoreSeconds<&Options::exitHoldSeconds, kMaxExitHoldSeconds>},
     {"--wav", "", "FILE", ValueKind::kFile, "",
      "offline: write the card's output as a 16-bit stereo 44,100 Hz WAV file",
      "The sound of the whole run, in step with machine time.", StoreName<&Options::wavFile, true>},
