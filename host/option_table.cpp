@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
 constexpr double kMaxSongSeconds = 3'600.0;
-constexpr double kMaxExitHoldSeconds = 3'600.0;
+constexpr int kMaxExitHoldSeconds = 3'600;
 constexpr uint16_t kMinCardPort = 0x100;
 constexpr uint16_t kMaxCardPort = 0x3F0;
 
@@ -108,13 +108,13 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-// A duration in whole or decimal seconds, from 0 to kMax.
-template <double Options::*kField, double kMax>
+// A duration in whole or decimal seconds, from 0 to kMaxSeconds.
+template <double Options::*kField, int kMaxSeconds>
 std::string StoreSeconds(const OptionSpec& option, Options& o, const std::string& v) {
   const auto s = ParseSeconds(v);
-  if (!s || *s > kMax) {
-    return std::string(option.name) + " needs a time in seconds from 0 to " +
-           std::to_string(static_cast<int64_t>(kMax)) + ", not '" + v + "'";
+  if (!s || *s > kMaxSeconds) {
+    return std::string(option.name) + " needs a time in seconds from 0 to " + std::to_string(kMaxSeconds) + ", not '" +
+           v + "'";
   }
   o.*kField = *s;
   return "";
