@@ -41,6 +41,17 @@ void ClipWindow::ScanOut(const platform::Picture& picture) {
   pictures_->ScanOut(shifted_);
 }
 
+void ClipWindow::ScanOutText(const platform::TextScreen& screen) {
+  if (screen.time <= from_ || screen.time > to_ || pictures_ == nullptr) return;
+  shiftedText_ = screen;
+  shiftedText_.time = screen.time - from_;
+  pictures_->ScanOutText(shiftedText_);
+}
+
+void ClipWindow::ScanOutTextAtModeSet(const platform::TextScreen& screen) {
+  if (from_ == 0 && pictures_ != nullptr) pictures_->ScanOutTextAtModeSet(screen);
+}
+
 void ClipWindow::WriteFrames(std::span<const int16_t> interleaved) {
   // Stereo frames [samples_, samples_ + n) against the window's.
   const uint64_t n = interleaved.size() / 2;

@@ -25,6 +25,10 @@ class ClipWindow final : public platform::DisplaySink, public platform::AudioSin
 
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   void ScanOut(const platform::Picture& picture) override;
+  // Text screens within the window pass on shifted too; the start text
+  // (handed over at the mode set, at the run's start) only to a clip from 0.
+  void ScanOutText(const platform::TextScreen& screen) override;
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override;
   void WriteFrames(std::span<const int16_t> interleaved) override;
 
  private:
@@ -39,6 +43,7 @@ class ClipWindow final : public platform::DisplaySink, public platform::AudioSin
   platform::AudioSink* sound_;
   platform::Pc* pc_ = nullptr;
   platform::Picture shifted_;
+  platform::TextScreen shiftedText_;
 };
 
 }  // namespace ironbars::host

@@ -1,5 +1,8 @@
 // The live front end: a window showing the newest scanned-out picture, the
 // keyboard, the player's controls, and the presentation on the wall clock.
+// The text screens show in it too: the start text as DOS writes it, and
+// after the program's end the exit text, held at the DOS prompt until
+// --exit-hold has passed, a key is pressed or the window is closed.
 //
 // Threads: this (host) thread runs SDL's events and presents pictures; the
 // "machine" thread runs the intro (main line and interrupts); SDL's "audio"
@@ -40,6 +43,7 @@
 #include "host/signals.h"
 #include "host/viewport.h"
 #include "platform/pc.h"
+#include "platform/text_screen.h"
 
 namespace ironbars::host {
 
@@ -52,35 +56,50 @@ constexpr uint32_t kNoticeMs = 4000;
 // The event loop wakes at least this often to look after the machine.
 constexpr uint32_t kLongestWaitMs = 250;
 
-// The newest picture, handed from the machine's thread to the host thread.
+// The newest picture or text screen, handed from the machine's thread to
+// the host thread (which draws a text screen: the machine never waits for
+// that).
 class PictureMailbox final : public platform::DisplaySink {
  public:
+  enum class Kind { kNothing, kPicture, kText };
+
   explicit PictureMailbox(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
 
   void ScanOut(const platform::Picture& picture) override {
     {
       std::lock_guard lock(mutex_);
       latest_ = picture;
-      fresh_ = true;
+      fresh_ = Kind::kPicture;
     }
-    // One wake-up in flight at a time is enough: the host takes the newest.
-    if (!wakePending_.exchange(true)) PushWake(wakeEvent_);
+    Wake();
   }
+  void ScanOutText(const platform::TextScreen& screen) override {
+    {
+      std::lock_guard lock(mutex_);
+      latestText_ = screen;
+      fresh_ = Kind::kText;
+    }
+    Wake();
+  }
+  // The start text, on show from power-on up to the first picture.
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override { ScanOutText(screen); }
 
-  // Copies the newest picture into `out` if one came since the last call.
-  bool Take(platform::Picture& out) {
+  // Copies the newest picture or text screen into `picture` or `screen` if
+  // one came since the last call, and says which.
+  Kind Take(platform::Picture& picture, platform::TextScreen& screen) {
     wakePending_.store(false);
     std::lock_guard lock(mutex_);
-    if (!fresh_) return false;
-    out = latest_;
-    fresh_ = false;
-    return true;
+    const Kind kind = fresh_;
+    if (kind == Kind::kPicture) picture = latest_;
+    if (kind == Kind::kText) screen = latestText_;
+    fresh_ = Kind::kNothing;
+    return kind;
   }
 
   // Forgets a picture not yet taken: it is from a machine that was let go.
   void Clear() {
     std::lock_guard lock(mutex_);
-    fresh_ = false;
+    fresh_ = Kind::kNothing;
   }
 
   static void PushWake(uint32_t type) {
@@ -92,10 +111,16 @@ class PictureMailbox final : public platform::DisplaySink {
   uint32_t wakeEvent() const { return wakeEvent_; }
 
  private:
+  // One wake-up in flight at a time is enough: the host takes the newest.
+  void Wake() {
+    if (!wakePending_.exchange(true)) PushWake(wakeEvent_);
+  }
+
   uint32_t wakeEvent_;
   std::mutex mutex_;
   platform::Picture latest_;
-  bool fresh_ = false;
+  platform::TextScreen latestText_;
+  Kind fresh_ = Kind::kNothing;
   std::atomic<bool> wakePending_{false};
 };
 
@@ -180,12 +205,15 @@ std::string OpenWindow(const Options& options, SdlSession& sdl) {
   return "";
 }
 
-// F12: the picture in the window saved as files in the working directory;
-// the names, or why it failed, on stderr and as a notice in the window.
-std::string SaveScreenshot(const platform::Picture& onScreen) {
+// F12: the picture in the window (a text screen when `text` is not null)
+// saved as files in the working directory; the names, or why it failed, on
+// stderr and as a notice in the window.
+std::string SaveScreenshot(const platform::Picture& onScreen, const platform::TextPicture* text) {
   std::vector<std::filesystem::path> written;
+  const auto dir = std::filesystem::current_path();
+  const auto now = std::chrono::system_clock::now();
   if (const std::string error =
-          SaveScreenshots(onScreen, std::filesystem::current_path(), std::chrono::system_clock::now(), written);
+          text != nullptr ? SaveTextScreenshot(*text, dir, now, written) : SaveScreenshots(onScreen, dir, now, written);
       !error.empty()) {
     std::cerr << "ironbars: " << error << "\n";
     return "no screenshot: " + error;
@@ -240,15 +268,42 @@ class Player {
       redraw_ = true;
     } else if (event.type == SDL_MOUSEMOTION) {
       pointer_.Moved(SDL_GetTicks());
-    } else if (event.type == mailbox_.wakeEvent() && mailbox_.Take(picture_)) {
-      if (shown_ && picture_.pixels == onScreen_.pixels && picture_.dac == onScreen_.dac) return;
-      onScreen_ = picture_;
-      shown_ = true;
-      sdl_.presenter->Upload({static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight),
-                              onScreen_.pixels, &onScreen_.dac});
-      redraw_ = true;
-      fresh_ = true;
+    } else if (event.type == mailbox_.wakeEvent()) {
+      switch (mailbox_.Take(picture_, screen_)) {
+        case PictureMailbox::Kind::kNothing:
+          return;
+        case PictureMailbox::Kind::kPicture:
+          ShowPicture();
+          return;
+        case PictureMailbox::Kind::kText:
+          ShowText();
+          return;
+      }
     }
+  }
+
+  void ShowPicture() {
+    shownTime_ = picture_.time;
+    if (shown_ == Shown::kPicture && picture_.pixels == onScreen_.pixels && picture_.dac == onScreen_.dac) return;
+    onScreen_ = picture_;
+    shown_ = Shown::kPicture;
+    sdl_.presenter->Upload({static_cast<int>(platform::kScreenWidth), static_cast<int>(platform::kScreenHeight),
+                            onScreen_.pixels, &onScreen_.dac});
+    redraw_ = true;
+    fresh_ = true;
+  }
+
+  // A text screen is drawn only when what it shows changed (the cursor
+  // blinks every 8 frames).
+  void ShowText() {
+    shownTime_ = screen_.time;
+    const platform::TextPicture& text = textPictures_.Render(screen_);
+    if (shown_ == Shown::kText && !textPictures_.Changed()) return;
+    shown_ = Shown::kText;
+    sdl_.presenter->Upload({static_cast<int>(platform::kTextScreenWidth), static_cast<int>(platform::kTextScreenHeight),
+                            text.pixels, &text.palette});
+    redraw_ = true;
+    fresh_ = true;
   }
 
   // The host's keys act here and never reach the intro, press or release;
@@ -258,6 +313,11 @@ class Player {
     const SDL_Scancode key = event.keysym.scancode;
     const HostCommand command = HostCommandFor(key, event.keysym.mod);
     if (command == HostCommand::kNone) {
+      // At DOS's prompt a key ends the exit text's hold.
+      if (run_->Holding()) {
+        if (event.repeat == 0) run_->EndHold();
+        return;
+      }
       if (event.repeat == 0) {
         for (uint8_t code : PressCodes(key)) run_->PostKey(code);
       }
@@ -281,7 +341,11 @@ class Player {
       case HostCommand::kNone:
         return;
       case HostCommand::kScreenshot:
-        if (shown_) notices_.Show(Notices::Kind::kScreenshot, SaveScreenshot(onScreen_), now, kNoticeMs);
+        if (shown_ != Shown::kNothing) {
+          const bool text = shown_ == Shown::kText;
+          notices_.Show(Notices::Kind::kScreenshot,
+                        SaveScreenshot(onScreen_, text ? &textPictures_.Render(screen_) : nullptr), now, kNoticeMs);
+        }
         return;
       case HostCommand::kFullscreen: {
         const bool full = (SDL_GetWindowFlags(sdl_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -364,7 +428,7 @@ class Player {
     // The time is the picture's in the window; a machine that has shown
     // nothing yet (a jump on its way) leaves the scene as it was.
     if (const MachineStatus latest = run_->Status(); latest.time != 0) status_ = latest;
-    if (shown_) status_.time = onScreen_.time;
+    if (shown_ != Shown::kNothing) status_.time = shownTime_;
     if (fresh_) meter_.Tick(now);
     fresh_ = false;
     std::vector<std::string> lines = notices_.Showing(now);
@@ -400,7 +464,11 @@ class Player {
   std::unique_ptr<MachineRun> run_;
   platform::Picture picture_;
   platform::Picture onScreen_;
-  bool shown_ = false;
+  platform::TextScreen screen_;  // the text screen taken last, on show when shown_ says so
+  platform::TextPictureCache textPictures_;
+  enum class Shown { kNothing, kPicture, kText };
+  Shown shown_ = Shown::kNothing;
+  platform::MachineTime shownTime_ = 0;
   bool redraw_ = true;  // the window is drawn once before the first picture too
   bool fresh_ = false;  // a new picture since the last refresh
   bool paused_ = false;

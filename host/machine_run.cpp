@@ -40,22 +40,46 @@ void MachineRelay::ScanOut(const platform::Picture& picture) {
 }
 
 void MachineRelay::ScanOutText(const platform::TextScreen& screen) {
+  {
+    std::lock_guard lock(mutex_);
+    // The presentation ended before the target: it goes on live from here.
+    if (clock_.CatchingUp()) {
+      target_.reset();
+      clock_.GoLive(screen.time);
+    }
+  }
+  if (attached_.load()) host_.pictures.ScanOutText(screen);
+  // As for a picture: the status names the text screen once it is handed over.
   std::lock_guard lock(mutex_);
   status_.time = screen.time;
   status_.textMode = true;
-  // The presentation ended before the target: it goes on live from here.
-  if (clock_.CatchingUp()) {
-    target_.reset();
-    clock_.GoLive(screen.time);
-  }
+}
+
+void MachineRelay::ScanOutTextAtModeSet(const platform::TextScreen& screen) {
+  // The start text: shown only by a run live from power-on.
+  if (attached_.load() && !clock_.CatchingUp()) host_.pictures.ScanOutTextAtModeSet(screen);
 }
 
 void MachineRelay::Write(std::string_view text) {
-  if (Speaks()) host_.console.Write(text);
+  if (!Speaks()) return;
+  host_.console.Write(text);
+  ShowTextPage();
 }
 
 void MachineRelay::PutCharAtCursor(char c, uint16_t count) {
-  if (Speaks()) host_.console.PutCharAtCursor(c, count);
+  if (!Speaks()) return;
+  host_.console.PutCharAtCursor(c, count);
+  ShowTextPage();
+}
+
+void MachineRelay::ShowTextPage() {
+  // Machine time stands still while the instruments are synthesized, but
+  // the wall clock runs on: what DOS and the BIOS write shows at once (the
+  // spinner turning), with no retrace to carry it. The text page already
+  // holds what the console was just given.
+  if (machine_ != nullptr && machine_->vga().Mode() == platform::kModeText) {
+    host_.pictures.ScanOutText(machine_->CurrentTextScreen());
+  }
 }
 
 void MachineRelay::Clear() {
@@ -78,12 +102,18 @@ MachineRun::MachineRun(const HostOutputs& host, std::optional<JumpTarget> target
     card_.SetAudioSink(&relay_);
   }
   ScheduleEscape(host.options, pc_);
+  relay_.WatchMachine(pc_);
   intro_.emplace(pc_);
   relay_.Watch(intro_->frameClock.state);
-  thread_ = std::thread([this, finished = host.finished] {
+  const platform::MachineTime hold = platform::ClocksInSeconds(host.options.exitHoldSeconds);
+  thread_ = std::thread([this, hold, finished = host.finished] {
     NameThisThread("machine");
     try {
       exitCode_ = pc_.Run([this] { intro_->Main(); });
+      // DOS's prompt under the exit text, until the hold is over or the
+      // host ends it (a key, the window closed, the run let go).
+      holding_.store(true);
+      static_cast<void>(pc_.IdleUntil(pc_.Now() + hold));
     } catch (...) {
       failure_ = std::current_exception();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // One power-on of the live machine: a Pc with its card and a freshly loaded
 // intro on its own thread ("machine"), on a player clock, from power-on to
-// the program's exit.
+// the program's exit and the exit text's hold at the DOS prompt.
 //
 // A run passes on what the machine shows (pictures, the card's sound, the
 // DOS text) while it is the one on show and live. Catching up to a jump's
@@ -44,6 +44,8 @@ class MachineRelay final : public platform::DisplaySink, public platform::TextCo
 
   // Before the machine starts: where the timeline's phase is read.
   void Watch(const runtime::FrameClockState& timeline) { timeline_ = &timeline; }
+  // Before the machine starts: whose text page the DOS text shows on.
+  void WatchMachine(const platform::Pc& pc) { machine_ = &pc; }
   // Any thread: from now on nothing of this machine reaches the host.
   void Detach() { attached_.store(false); }
   // Host thread, before the clock catches up: the jump's target.
@@ -53,6 +55,7 @@ class MachineRelay final : public platform::DisplaySink, public platform::TextCo
   // The machine's thread.
   void ScanOut(const platform::Picture& picture) override;
   void ScanOutText(const platform::TextScreen& screen) override;
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override;
   void Write(std::string_view text) override;
   void PutCharAtCursor(char c, uint16_t count) override;
   void Clear() override;
@@ -60,10 +63,12 @@ class MachineRelay final : public platform::DisplaySink, public platform::TextCo
 
  private:
   bool Speaks() const { return attached_.load() && (ended_ || !clock_.CatchingUp()); }
+  void ShowTextPage();
 
   const HostOutputs& host_;
   PlayerClock& clock_;
   const runtime::FrameClockState* timeline_ = nullptr;
+  const platform::Pc* machine_ = nullptr;
   std::atomic<bool> attached_{true};
   bool ended_ = false;  // the machine's thread only: the shutdown path has begun
   mutable std::mutex mutex_;
@@ -81,6 +86,10 @@ class MachineRun {
   MachineRun& operator=(const MachineRun&) = delete;
 
   bool Finished() const { return finished_.load(); }
+  // The program has ended and the machine waits at DOS's prompt under the
+  // exit text (--exit-hold); EndHold ends that wait at once.
+  bool Holding() const { return holding_.load() && !finished_.load(); }
+  void EndHold() { Quit(); }
   // After Finished: the program's exit status; rethrows what escaped it.
   int Join();
 
@@ -99,6 +108,7 @@ class MachineRun {
   platform::SoundCard card_;
   std::optional<program::Intro> intro_;
   std::thread thread_;
+  std::atomic<bool> holding_{false};
   std::atomic<bool> finished_{false};
   int exitCode_ = 0;
   std::exception_ptr failure_;  // what escaped the machine, handed to the host thread

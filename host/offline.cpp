@@ -28,6 +28,12 @@ class DisplayFanOut final : public platform::DisplaySink {
   void ScanOut(const platform::Picture& picture) override {
     for (platform::DisplaySink* sink : sinks_) sink->ScanOut(picture);
   }
+  void ScanOutText(const platform::TextScreen& screen) override {
+    for (platform::DisplaySink* sink : sinks_) sink->ScanOutText(screen);
+  }
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override {
+    for (platform::DisplaySink* sink : sinks_) sink->ScanOutTextAtModeSet(screen);
+  }
 
  private:
   std::vector<platform::DisplaySink*> sinks_;
@@ -220,6 +226,14 @@ int RunOffline(const Options& options, const MediaModule* media) {
     if (signals.received() != 0) pc.RequestShutdown();
   }
   const int code = pc.Run([&intro] { intro.Main(); });
+  // DOS's prompt under the exit text, for the video only: the other outputs
+  // show no text screen, so they end with the program (the WAV hears
+  // nothing of the hold, and a run without a video spends no time on it).
+  // A clip (--to) ends where its window does; a signal ends the hold.
+  if (videoOut && !options.toSeconds && options.exitHoldSeconds > 0) {
+    card.SetAudioSink(&video);
+    static_cast<void>(pc.IdleUntil(pc.Now() + platform::ClocksInSeconds(options.exitHoldSeconds)));
+  }
   {
     std::lock_guard lock(machineLock);
     machine = nullptr;

@@ -19,6 +19,7 @@ namespace {
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
 constexpr double kMaxSongSeconds = 3'600.0;
+constexpr int kMaxExitHoldSeconds = 3'600;
 constexpr uint16_t kMinCardPort = 0x100;
 constexpr uint16_t kMaxCardPort = 0x3F0;
 
@@ -108,15 +109,27 @@ std::string StoreName(const OptionSpec& option, Options& o, const std::string& v
   return "";
 }
 
-constexpr std::array<OptionSpec, 30> kOptions{{
+// A duration in whole or decimal seconds, from 0 to kMaxSeconds.
+template <double Options::*kField, int kMaxSeconds>
+std::string StoreSeconds(const OptionSpec& option, Options& o, const std::string& v) {
+  const auto s = ParseSeconds(v);
+  if (!s || *s > kMaxSeconds) {
+    return std::string(option.name) + " needs a time in seconds from 0 to " + std::to_string(kMaxSeconds) + ", not '" +
+           v + "'";
+  }
+  o.*kField = *s;
+  return "";
+}
+
+constexpr std::array<OptionSpec, 31> kOptions{{
     {"--help", "-h -?", "", ValueKind::kNone, "", "show this help and exit", "", SetFlag<&Options::help>},
     {"--version", "-V", "", ValueKind::kNone, "", "show the version and exit", "", SetFlag<&Options::version>},
     {"--offline", "", "", ValueKind::kNone, "",
      "run on a virtual clock, without window or audio, as fast as the machine allows",
      "The run is deterministic: the same options give the same pictures and sound.", SetFlag<&Options::offline>},
     {"--frames", "", "DIR", ValueKind::kDirectory, "",
-     "offline: write every picture shown as an indexed PNG `DIR/frame-000000.png`, ... (replaces the frames an "
-     "earlier run left in DIR)",
+     "offline: write every 320x200 picture shown (mode 13h only, not the text screens) as an indexed PNG "
+     "`DIR/frame-000000.png`, ... (replaces the frames an earlier run left in DIR)",
      "Each is 8-bit indexed, 320x200; its PLTE chunk is the DAC palette, each 6-bit value v stored as "
      "v << 2 | v >> 4.",
      StoreName<&Options::framesDir, true>},
@@ -134,6 +147,11 @@ constexpr std::array<OptionSpec, 30> kOptions{{
        o.escAtSeconds = *s;
        return "";
      }},
+    {"--exit-hold", "", "SECONDS", ValueKind::kWord, "",
+     "after the intro's end, keep its exit text on show at the DOS prompt this long, in the window (a key ends it "
+     "sooner) and in `--video` (default 5; 0: end with the program)",
+     "Other offline runs do not hold: they show no text screen.",
+     StoreSeconds<&Options::exitHoldSeconds, kMaxExitHoldSeconds>},
     {"--wav", "", "FILE", ValueKind::kFile, "",
      "offline: write the card's output as a 16-bit stereo 44,100 Hz WAV file",
      "The sound of the whole run, in step with machine time.", StoreName<&Options::wavFile, true>},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/video_formats.h"
+#include "platform/pc.h"
 
 namespace ironbars::host {
 
@@ -28,6 +29,9 @@ struct Options {
   std::optional<std::string> framesDir;
   std::optional<std::string> exportAssetsDir;
   std::optional<double> escAtSeconds;
+  // --exit-hold: the exit text stays on show this long at the DOS prompt
+  // (the window, the video); 0 ends the run with the program.
+  double exitHoldSeconds = platform::kDefaultExitHoldSeconds;
   bool noCard = false;
   uint16_t cardPort = 0x220;
   std::optional<std::string> wavFile;

@@ -20,14 +20,19 @@ std::string Stamp(std::chrono::system_clock::time_point when) {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
   return text;
 }
-}  // namespace
-
-std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
-                            std::chrono::system_clock::time_point when, std::vector<std::filesystem::path>& written) {
+// "ironbars-STAMP", with a counter added when that name is taken.
+std::string FreeBase(const std::filesystem::path& dir, std::chrono::system_clock::time_point when) {
   std::string base = "ironbars-" + Stamp(when);
   for (int n = 2; std::filesystem::exists(dir / (base + ".png")); ++n) {
     base = "ironbars-" + Stamp(when) + "-" + std::to_string(n);
   }
+  return base;
+}
+}  // namespace
+
+std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
+                            std::chrono::system_clock::time_point when, std::vector<std::filesystem::path>& written) {
+  const std::string base = FreeBase(dir, when);
   const std::filesystem::path raw = dir / (base + ".png");
   const std::filesystem::path seen = dir / (base + "-1600x1200.png");
   if (std::string error =
@@ -50,6 +55,19 @@ std::string SaveScreenshots(const platform::Picture& picture, const std::filesys
     return error;
   }
   written.push_back(seen);
+  return "";
+}
+
+std::string SaveTextScreenshot(const platform::TextPicture& picture, const std::filesystem::path& dir,
+                               std::chrono::system_clock::time_point when,
+                               std::vector<std::filesystem::path>& written) {
+  const std::filesystem::path path = dir / (FreeBase(dir, when) + ".png");
+  if (std::string error = WriteIndexedPng(path, platform::kTextScreenWidth, platform::kTextScreenHeight, picture.pixels,
+                                          picture.palette, true);
+      !error.empty()) {
+    return error;
+  }
+  written.push_back(path);
   return "";
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // F12 in the live window: the picture on screen saved twice, as the raw
 // indexed 320x200 PNG of the offline frames and as the 1600x1200 picture a
-// viewer sees at 4:3 (each pixel 5 wide and 6 high), with unique names.
+// viewer sees at 4:3 (each pixel 5 wide and 6 high), with unique names. A
+// text screen is saved once, as the 720x400 picture the card draws (indexed
+// with the 16 attribute colours): its 4:3 view has no whole scale.
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/text_screen.h"
 
 namespace ironbars::host {
 
@@ -17,5 +20,8 @@ namespace ironbars::host {
 [[nodiscard]] std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
                                           std::chrono::system_clock::time_point when,
                                           std::vector<std::filesystem::path>& written);
+[[nodiscard]] std::string SaveTextScreenshot(const platform::TextPicture& picture, const std::filesystem::path& dir,
+                                             std::chrono::system_clock::time_point when,
+                                             std::vector<std::filesystem::path>& written);
 
 }  // namespace ironbars::host

@@ -18,6 +18,7 @@ extern "C" {
 #include "host/gif_writer.h"
 #include "host/video_colour.h"
 #include "host/video_scaler.h"
+#include "platform/text_screen.h"
 
 namespace ironbars::host {
 
@@ -30,6 +31,8 @@ constexpr AVRational kGifFrameTime{1, 50};
 constexpr int64_t kGifCentisecondsPerFrame = 2;
 constexpr int kScreenWidth = static_cast<int>(platform::kScreenWidth);
 constexpr int kScreenHeight = static_cast<int>(platform::kScreenHeight);
+constexpr int kTextWidth = static_cast<int>(platform::kTextScreenWidth);
+constexpr int kTextHeight = static_cast<int>(platform::kTextScreenHeight);
 constexpr int kAvioBufferBytes = 1 << 16;
 constexpr int kKeyFrameSeconds = 2;
 
@@ -163,24 +166,34 @@ struct VideoWriter::State {
   std::vector<uint8_t> resampled;  // one call's samples in the encoder's format
   uint64_t samplesSent = 0;        // at the encoder's rate
 
-  // The picture's way to the encoder.
-  std::optional<PlaneScaler> fullScaler;    // planes of the full size
-  std::optional<PlaneScaler> chromaScaler;  // 4:2:0 chroma, half size
-  std::vector<int> nearestColumns, nearestRows;
+  // The picture's way to the encoder from one source size: 320x200 in
+  // mode 13h, 720x400 for a text screen (made when the first one comes).
+  struct Scalers {
+    int width = 0;
+    int height = 0;
+    std::optional<PlaneScaler> full;    // planes of the full size
+    std::optional<PlaneScaler> chroma;  // 4:2:0 chroma, half size
+    std::vector<int> nearestColumns, nearestRows;
+  };
+  Scalers graphicsScalers;
+  Scalers textScalers;
+  platform::TextPictureCache textPictures;
   // The GIF: our own writer, and the picture waiting for its delay, which
   // the next change (or the end) tells.
   std::optional<GifEncoder> gif;
   std::vector<uint8_t> gifIndices;
   PaletteColours gifColours;
   int64_t gifStart = -1;                             // the waiting picture's first frame on the 2 cs grid
-  std::array<std::vector<uint8_t>, 3> sourcePlanes;  // 320x200 each
+  std::array<std::vector<uint8_t>, 3> sourcePlanes;  // the source's size each
   std::array<std::vector<uint8_t>, 3> scaledPlanes;  // full size, for bgr0's interleaving
   platform::Dac paletteDac{};
   bool havePalette = false;
   std::array<std::array<uint8_t, 256>, 3> channels{};  // Y', Cb, Cr or R', G', B' per index
   std::array<uint8_t, platform::kScreenBytes> lastPixels{};
   platform::Dac lastDac{};
-  bool haveLast = false;
+  // What the last frame shows: nothing yet, lastPixels, or textPictures'.
+  enum class Shown { kNothing, kGraphics, kText };
+  Shown lastShown = Shown::kNothing;
 
   int64_t nextFrame = 0;  // the next output frame's number
   uint64_t framesWritten = 0;
@@ -273,8 +286,16 @@ struct VideoWriter::State {
   std::string OpenVideo(const AVCodec* codec);
   std::string OpenAudio(const AVCodec* codec);
   std::string PreparePictures();
+  void PrepareScalers(Scalers& scalers, int width, int height);
   void ConvertPalette(const platform::Dac& dac);
-  void Convert(const platform::Picture& picture);
+  void Convert(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers);
+  // The output frames that end before `time`, the end of the display
+  // period a picture covers: up to this one (exclusive).
+  int64_t EndFrame(platform::MachineTime time) const;
+  // Frames [nextFrame, endFrame) show the picture; `same` when it is the
+  // one the last frame shows, so nothing needs converting.
+  void Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers, bool same, int64_t endFrame);
+  void PlaceText(const platform::TextScreen& screen, int64_t endFrame);
   void SendVideo();
   void QueueAudio(std::span<const int16_t> interleaved);
   void SendAudio(bool flush);
@@ -397,17 +418,29 @@ std::string VideoWriter::State::PreparePictures() {
   for (int p = 0; p < 4 && videoFrame->buf[p] != nullptr; ++p) {
     std::memset(videoFrame->buf[p]->data, 0, videoFrame->buf[p]->size);
   }
-  fullScaler.emplace(kScreenWidth, kScreenHeight, AxisFilter(kScreenWidth, w, w, Siting::kCentred),
-                     AxisFilter(kScreenHeight, h, h, Siting::kCentred));
-  if (layout == PictureLayout::kYCbCr420) {
-    chromaScaler.emplace(kScreenWidth, kScreenHeight, AxisFilter(kScreenWidth, w, w / 2, Siting::kLeft),
-                         AxisFilter(kScreenHeight, h, h / 2, Siting::kCentred));
-  }
-  for (auto& plane : sourcePlanes) plane.resize(platform::kScreenBytes);
+  PrepareScalers(graphicsScalers, kScreenWidth, kScreenHeight);
   if (layout == PictureLayout::kBgr0) {
     for (auto& plane : scaledPlanes) plane.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   }
   return "";
+}
+
+void VideoWriter::State::PrepareScalers(Scalers& scalers, int width, int height) {
+  if (scalers.width == width && scalers.height == height) return;
+  const int w = settings.width, h = settings.height;
+  scalers.width = width;
+  scalers.height = height;
+  if (gif) {
+    scalers.nearestColumns = NearestAxis(width, w);
+    scalers.nearestRows = NearestAxis(height, h);
+    return;
+  }
+  scalers.full.emplace(width, height, AxisFilter(width, w, w, Siting::kCentred),
+                       AxisFilter(height, h, h, Siting::kCentred));
+  if (encoding.layout == PictureLayout::kYCbCr420) {
+    scalers.chroma.emplace(width, height, AxisFilter(width, w, w / 2, Siting::kLeft),
+                           AxisFilter(height, h, h / 2, Siting::kCentred));
+  }
 }
 
 void VideoWriter::State::ConvertPalette(const platform::Dac& dac) {
@@ -429,30 +462,34 @@ void VideoWriter::State::ConvertPalette(const platform::Dac& dac) {
   havePalette = true;
 }
 
-void VideoWriter::State::Convert(const platform::Picture& picture) {
+void VideoWriter::State::Convert(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers) {
   if (const int r = av_frame_make_writable(videoFrame); r < 0) return Fail("out of memory for a video frame");
-  ConvertPalette(picture.dac);
+  ConvertPalette(dac);
   const auto plane = [&](int p) { return PlaneView{videoFrame->data[p], videoFrame->linesize[p]}; };
   const PictureLayout layout = encoding.layout;
-  for (size_t c = 0; c < 3; ++c) LookUp(picture.pixels, channels[c], sourcePlanes[c].data());
+  PlaneScaler& fullScaler = *scalers.full;
+  for (size_t c = 0; c < 3; ++c) {
+    sourcePlanes[c].resize(pixels.size());
+    LookUp(pixels, channels[c], sourcePlanes[c].data());
+  }
   switch (layout) {
     case PictureLayout::kYCbCr420:
-      fullScaler->Scale(sourcePlanes[0].data(), plane(0));
-      chromaScaler->Scale(sourcePlanes[1].data(), plane(1));
-      chromaScaler->Scale(sourcePlanes[2].data(), plane(2));
+      fullScaler.Scale(sourcePlanes[0].data(), plane(0));
+      scalers.chroma->Scale(sourcePlanes[1].data(), plane(1));
+      scalers.chroma->Scale(sourcePlanes[2].data(), plane(2));
       break;
     case PictureLayout::kYCbCr444:
-      for (int c = 0; c < 3; ++c) fullScaler->Scale(sourcePlanes[static_cast<size_t>(c)].data(), plane(c));
+      for (int c = 0; c < 3; ++c) fullScaler.Scale(sourcePlanes[static_cast<size_t>(c)].data(), plane(c));
       break;
     case PictureLayout::kGbrp:  // planes G, B, R
-      fullScaler->Scale(sourcePlanes[1].data(), plane(0));
-      fullScaler->Scale(sourcePlanes[2].data(), plane(1));
-      fullScaler->Scale(sourcePlanes[0].data(), plane(2));
+      fullScaler.Scale(sourcePlanes[1].data(), plane(0));
+      fullScaler.Scale(sourcePlanes[2].data(), plane(1));
+      fullScaler.Scale(sourcePlanes[0].data(), plane(2));
       break;
     case PictureLayout::kBgr0: {
       const auto w = static_cast<size_t>(settings.width);
       for (size_t c = 0; c < 3; ++c) {
-        fullScaler->Scale(sourcePlanes[c].data(), {scaledPlanes[c].data(), static_cast<std::ptrdiff_t>(w)});
+        fullScaler.Scale(sourcePlanes[c].data(), {scaledPlanes[c].data(), static_cast<std::ptrdiff_t>(w)});
       }
       for (size_t y = 0; y < static_cast<size_t>(settings.height); ++y) {
         uint8_t* row = videoFrame->data[0] + static_cast<std::ptrdiff_t>(y) * videoFrame->linesize[0];
@@ -468,6 +505,47 @@ void VideoWriter::State::Convert(const platform::Picture& picture) {
     case PictureLayout::kIndexed:
       break;
   }
+}
+
+int64_t VideoWriter::State::EndFrame(platform::MachineTime time) const {
+  const double seconds = static_cast<double>(time) / platform::kPitInputHz;
+  return static_cast<int64_t>(std::ceil(seconds / av_q2d(frameTime) - 1e-9));
+}
+
+void VideoWriter::State::Place(std::span<const uint8_t> pixels, const platform::Dac& dac, Scalers& scalers, bool same,
+                               int64_t endFrame) {
+  if (gif) {
+    // A GIF frame lasts until the next change: an unchanged picture only
+    // lengthens it.
+    if (!same) {
+      if (gifStart >= 0) EmitGif();
+      ScaleNearest(pixels.data(), scalers.width, scalers.nearestColumns, scalers.nearestRows,
+                   {gifIndices.data(), settings.width});
+      gifColours = host::ConvertPalette(dac, false);
+      gifStart = nextFrame;
+      ++picturesConverted;
+    }
+    nextFrame = endFrame;
+    return;
+  }
+  // Only a picture that changed is converted; an unchanged one repeats the
+  // frame as it stands (the encoder then finds nothing new in it).
+  if (!same) {
+    Convert(pixels, dac, scalers);
+    ++picturesConverted;
+  }
+  while (error.empty() && nextFrame < endFrame) {
+    SendVideo();
+    ++nextFrame;
+  }
+}
+
+void VideoWriter::State::PlaceText(const platform::TextScreen& screen, int64_t endFrame) {
+  PrepareScalers(textScalers, kTextWidth, kTextHeight);
+  const platform::TextPicture& picture = textPictures.Render(screen);
+  const bool same = lastShown == Shown::kText && !textPictures.Changed();
+  lastShown = Shown::kText;
+  Place(picture.pixels, picture.palette, textScalers, same, endFrame);
 }
 
 void VideoWriter::State::SendVideo() {
@@ -537,10 +615,9 @@ std::string VideoWriter::Open(ByteSink& sink, VideoContainer container, const Vi
   s.encoding = EncodingFor(container, settings.chroma, settings.quality);
   if (container == VideoContainer::kGif) {
     s.frameTime = kGifFrameTime;
-    s.nearestColumns = NearestAxis(kScreenWidth, settings.width);
-    s.nearestRows = NearestAxis(kScreenHeight, settings.height);
     s.gifIndices.resize(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height));
     s.gif.emplace(settings.width, settings.height);
+    s.PrepareScalers(s.graphicsScalers, kScreenWidth, kScreenHeight);
     if (!sink.Write(s.gif->Header())) {
       s.FailWrite(AVERROR(EIO));
       return s.error;
@@ -621,44 +698,38 @@ void VideoWriter::ScanOut(const platform::Picture& picture) {
   // The picture covers the display period that ended at its time. Every
   // output frame whose instant falls before that end and has not been
   // written shows it: at the native rate one frame per picture, at 60 (or
-  // a GIF's 50) the pictures resampled by their times.
-  const double seconds = static_cast<double>(picture.time) / platform::kPitInputHz;
-  // Frames are placed by machine time, so the sound (which starts at time
-  // 0, before the first picture) stays in step.
-  const auto endFrame = static_cast<int64_t>(std::ceil(seconds / av_q2d(s.frameTime) - 1e-9));
+  // a GIF's 50) the pictures resampled by their times. Frames are placed
+  // by machine time, so the sound (which starts at time 0, before the
+  // first picture) stays in step.
+  const int64_t endFrame = s.EndFrame(picture.time);
   if (endFrame <= s.nextFrame) return;
-  // Only a picture that changed is converted; an unchanged one repeats the
-  // frame as it stands (the encoder then finds nothing new in it).
-  const bool same = s.haveLast && picture.pixels == s.lastPixels && picture.dac == s.lastDac;
-  if (s.gif) {
-    // A GIF frame lasts until the next change: an unchanged picture only
-    // lengthens it.
-    if (!same) {
-      if (s.gifStart >= 0) s.EmitGif();
-      ScaleNearest(picture.pixels.data(), kScreenWidth, s.nearestColumns, s.nearestRows,
-                   {s.gifIndices.data(), s.settings.width});
-      s.gifColours = ConvertPalette(picture.dac, false);
-      s.gifStart = s.nextFrame;
-      s.lastPixels = picture.pixels;
-      s.lastDac = picture.dac;
-      s.haveLast = true;
-      ++s.picturesConverted;
-    }
-    s.nextFrame = endFrame;
-    if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
-    return;
-  }
+  const bool same =
+      s.lastShown == State::Shown::kGraphics && picture.pixels == s.lastPixels && picture.dac == s.lastDac;
   if (!same) {
-    s.Convert(picture);
     s.lastPixels = picture.pixels;
     s.lastDac = picture.dac;
-    s.haveLast = true;
-    ++s.picturesConverted;
   }
-  while (s.error.empty() && s.nextFrame < endFrame) {
-    s.SendVideo();
-    ++s.nextFrame;
-  }
+  s.lastShown = State::Shown::kGraphics;
+  s.Place(picture.pixels, picture.dac, s.graphicsScalers, same, endFrame);
+  if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
+}
+
+void VideoWriter::ScanOutText(const platform::TextScreen& screen) {
+  State& s = *s_;
+  if (!s.open || !s.error.empty()) return;
+  const int64_t endFrame = s.EndFrame(screen.time);
+  if (endFrame <= s.nextFrame) return;
+  s.PlaceText(screen, endFrame);
+  if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
+}
+
+void VideoWriter::ScanOutTextAtModeSet(const platform::TextScreen& screen) {
+  State& s = *s_;
+  // The start text is on show at the video's first instant, before the
+  // first graphics period has ended: it takes the first frame, which that
+  // period's picture would otherwise fill.
+  if (!s.open || !s.error.empty() || s.nextFrame != 0) return;
+  s.PlaceText(screen, 1);
   if (!s.error.empty() && pc_ != nullptr) pc_->RequestShutdown();
 }
 

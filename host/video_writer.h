@@ -1,7 +1,8 @@
 #pragma once
 // --video FILE: the run encoded with FFmpeg's libraries, written through a
 // ByteSink (FFmpeg never opens a file or a URL of its own). Each distinct
-// picture goes through its palette once at 320x200, every DAC colour to the
+// picture goes through its palette once at its own size (320x200, or 720x400
+// for a text screen through the attribute colours), every colour to the
 // Y'CbCr code that decodes back closest to it (host/video_colour.h), and is
 // then scaled sharp plane by plane (host/video_scaler.h); a picture that did
 // not change is not converted again and its frame is repeated as it stands.
@@ -48,6 +49,11 @@ class VideoWriter final : public platform::DisplaySink, public platform::AudioSi
   [[nodiscard]] std::string Open(ByteSink& sink, VideoContainer container, const VideoSettings& settings,
                                  ByteReadBack* readBack);
   void ScanOut(const platform::Picture& picture) override;
+  // Text screens are drawn at 720x400 and scaled into the frame the same
+  // way; the one handed over at the mode set to 13h (the start text) is the
+  // first frame.
+  void ScanOutText(const platform::TextScreen& screen) override;
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override;
   void WriteFrames(std::span<const int16_t> interleaved) override;
   // Flushes the encoders and writes the container's index. After a failure
   // it flushes nothing (a failed encoder must not be driven again) and only

@@ -45,4 +45,10 @@ constexpr MachineTime ClocksFromSeconds(uint64_t numerator, uint64_t denominator
   return MulDivFloor(numerator, kPitInputHz, denominator);
 }
 
+// Whole timer clocks in `seconds` (0 or more, as a command line gives them),
+// rounded down.
+constexpr MachineTime ClocksInSeconds(double seconds) {
+  return static_cast<MachineTime>(seconds * static_cast<double>(kPitInputHz));
+}
+
 }  // namespace ironbars::platform

@@ -403,6 +403,9 @@ void Pc::WriteVector(uint8_t vector, FarPointer handler) {
 
 void Pc::SetVideoMode(uint8_t mode) {
   BeginOperation();
+  if (display_ != nullptr && vga_.Mode() == kModeText && (mode & ~kModeKeepMemoryBit) != kModeText) {
+    display_->ScanOutTextAtModeSet(CurrentTextScreen());
+  }
   vga_.SetMode(mode, now_);
   nextRetracePeriod_ = 1;
   copiedInPeriod_ = false;

@@ -61,6 +61,11 @@ class DisplaySink {
   // Called on the machine's thread at each retrace start in text mode, with
   // the screen of the period that ended (platform/text_screen.h draws it).
   virtual void ScanOutText(const TextScreen& /*screen*/) {}
+  // Called on the machine's thread when a mode set leaves text mode, with
+  // the text screen as it stood: on show since the last text-mode retrace
+  // (or power-on), a period no retrace ended. The intro's start text lives
+  // only here, since it takes no machine time.
+  virtual void ScanOutTextAtModeSet(const TextScreen& /*screen*/) {}
 };
 
 // The DOS text output as the host passes it on (a terminal or a log); the
@@ -95,6 +100,11 @@ struct PcConfig {
   // says otherwise. The text mode keeps its own (kTextModeTiming).
   DisplayTiming display;
 };
+
+// How long the hosts keep the exit text on show at the DOS prompt after the
+// program has ended, unless --exit-hold says otherwise; the golden run holds
+// it as long.
+inline constexpr double kDefaultExitHoldSeconds = 5.0;
 
 // Thrown by DosExit: the program has ended with this exit code.
 struct ProgramTerminated {
@@ -172,7 +182,8 @@ class Pc {
 
   // --- video BIOS and screen memory --------------------------------------
   // The BIOS's mode set: 03h or 13h; bit 7 set keeps video memory, else the
-  // new mode's memory is cleared. Mode 03h puts the cursor at (0,0).
+  // new mode's memory is cleared. Mode 03h puts the cursor at (0,0). Leaving
+  // text mode hands the display the text screen as it stood.
   void SetVideoMode(uint8_t mode);
   // INT 10h function 09h: `count` copies at the cursor, which does not move;
   // in text mode into the text page, with the attribute.

@@ -49,4 +49,15 @@ TextPicture RenderTextScreen(const TextScreen& screen) {
   return picture;
 }
 
+const TextPicture& TextPictureCache::Render(const TextScreen& screen) {
+  const Shown now{screen.cells, screen.cursor, screen.blink, CursorShown(screen.frame),
+                  BlinkingCharactersShown(screen.frame)};
+  changed_ = !shown_ || *shown_ != now;
+  if (changed_) {
+    picture_ = RenderTextScreen(screen);
+    shown_ = now;
+  }
+  return picture_;
+}
+
 }  // namespace ironbars::platform

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/text_mode.h"
@@ -64,5 +65,29 @@ struct TextPicture {
 };
 
 TextPicture RenderTextScreen(const TextScreen& screen);
+
+// A text screen's picture, drawn again only when something it shows
+// changed: the cells, the cursor, blink, or a blink phase. At the DOS prompt
+// that is every 8 frames (the cursor), so holding a screen costs one
+// drawing per change rather than one per frame.
+class TextPictureCache {
+ public:
+  // The picture of `screen`; `Changed` tells whether it was drawn anew.
+  const TextPicture& Render(const TextScreen& screen);
+  bool Changed() const { return changed_; }
+
+ private:
+  struct Shown {
+    std::array<uint8_t, kTextPageBytes> cells{};
+    TextCursor cursor;
+    bool blink = true;
+    bool cursorPhase = false;
+    bool blinkPhase = false;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  std::optional<Shown> shown_;
+  TextPicture picture_;
+  bool changed_ = false;
+};
 
 }  // namespace ironbars::platform

@@ -17,6 +17,11 @@
 #              mutes, Q ends with the exit text
 #   loop       --loop starts the presentation again after its end
 #   escape N   a quick Esc (press and release at once) ends each of N runs
+#   exit [TEXT_SCREENS]  Esc ends the presentation at once and the window
+#              shows the exit text at DOS's prompt: F12 saves a text screen
+#              (with TEXT_SCREENS: the one it draws, up to the blinking
+#              cursor), the window reads as the credits, and a key ends the
+#              hold long before its end
 #   fit        a --window-scale too large for the desktop is reduced to fit
 #   threads    the machine's and the audio threads carry their names
 #   quiet      without an audio device (ALSA finding no card), stderr has the
@@ -195,8 +200,9 @@ case "$scenario" in
     ;;
   loop)
     start_x 1280x1024
-    start --loop --esc-at 1.0 --window-scale 1
-    # Each presentation ends at 1 s with its exit text; the loop starts again.
+    start --loop --esc-at 1.0 --window-scale 1 --exit-hold 1
+    # Each presentation ends at 1 s with its exit text, held for a second;
+    # the loop starts again.
     line out.txt 'Thanks for watching' 3
     key q
     finish || fail "exit status $?"
@@ -208,12 +214,52 @@ case "$scenario" in
     n=0
     while [ "$n" -lt "$runs" ]; do
       n=$((n + 1))
-      start --window-scale 1
+      # --exit-hold 0: the run ends with the program, as Esc has it end.
+      start --window-scale 1 --exit-hold 0
       # Pressed and released at once, as xdotool does it.
       xdotool key --window "$window" Escape
       if finish && grep -q 'Thanks for watching' out.txt; then ended=$((ended + 1)); fi
     done
     [ "$ended" -eq "$runs" ] || fail "Esc ended $ended of $runs runs"
+    ;;
+  exit)
+    text_screens=${1:-}
+    command -v tesseract >/dev/null 2>&1 || { echo "no tesseract: skipped"; exit 77; }
+    if [ -n "$text_screens" ]; then "$text_screens" . || fail "text_screens failed"; fi
+    start_x 1600x1200
+    start --window-scale 4 --scaling nearest --exit-hold 600
+    key Escape
+    line out.txt 'Thanks for watching'
+    # The window shows the exit text from the first retrace at the prompt on:
+    # F12 until what it saves is a text screen (720x400, one file).
+    tries=0
+    while :; do
+      before=$(grep -c 'screenshot' err.txt)
+      key F12
+      line err.txt 'screenshot .*\.png$' $((before + 1))
+      png=$(grep 'screenshot .*\.png$' err.txt | tail -1 | sed 's/.*screenshot //')
+      [ "$(identify -format %wx%h "$png")" = 720x400 ] && break
+      tries=$((tries + 1))
+      [ "$tries" -lt 100 ] || fail "no text screen on show after the presentation's end"
+    done
+    # The cursor blinks: at most its two lines of one cell (18 dots) differ.
+    if [ -n "$text_screens" ]; then
+      differ=$(compare -metric AE "$png" exit.png null: 2>&1)
+      [ "$differ" -le 18 ] || fail "$differ dots of the saved screen differ from the exit text"
+    fi
+    shot window.png
+    # Read without the top two rows (F12's notice lies over them), at the
+    # scale tesseract reads best.
+    convert window.png -gravity south -crop 100%x92%+0+0 +repage -resize 50% -resize 200% -colorspace gray \
+      -negate read.png
+    text=$(tesseract read.png - 2>/dev/null)
+    for credit in 'Code: the Ironbars project' 'Graphics: the Ironbars project' 'Music: the Ironbars project' \
+      'Thanks for watching! The source is open'; do
+      echo "$text" | grep -qF "$credit" || fail "the window does not read '$credit': $text"
+    done
+    # Any key ends the hold (of 600 s): the program ends by itself.
+    key a
+    finish || fail "exit status $?"
     ;;
   fit)
     start_x 1280x1024

@@ -5,7 +5,8 @@ set -e
 ironbars=$1 dir=$2
 command -v ffprobe >/dev/null 2>&1 || { echo "ffprobe is not installed"; exit 77; }
 rm -rf "$dir" && mkdir -p "$dir"
-"$ironbars" --video "$dir/native.mp4" --video-size 640x480 --esc-at 2.0 >/dev/null 2>&1
+# --exit-hold 0: the run's own length, without the exit text's hold.
+"$ironbars" --video "$dir/native.mp4" --video-size 640x480 --esc-at 2.0 --exit-hold 0 >/dev/null 2>&1
 "$ironbars" --video "$dir/sixty.mkv" --video-fps 60 --video-size 320x240 --esc-at 1.0 >/dev/null 2>&1
 probe() { ffprobe -v error -show_entries stream=codec_type,r_frame_rate,width -of csv=p=0 "$1" | sort; }
 native=$(probe "$dir/native.mp4")

@@ -16,7 +16,10 @@ rm -rf "$dir" && mkdir -p "$dir"
 if readelf -p .comment "$ironbars" 2>/dev/null | grep -q clang; then
   echo "built with clang, whose debug information valgrind cannot read: memcheck skipped"
 elif command -v valgrind >/dev/null 2>&1; then
-  valgrind -q --error-exitcode=99 "$ironbars" --video "$dir/v.mp4" --esc-at 0.1 >/dev/null 2>"$dir/valgrind" || {
+  # A short hold: the text screens' way into the video is checked too, in
+  # a few frames rather than the default five seconds of them.
+  valgrind -q --error-exitcode=99 "$ironbars" --video "$dir/v.mp4" --esc-at 0.1 --exit-hold 0.2 >/dev/null \
+    2>"$dir/valgrind" || {
     cat "$dir/valgrind"; exit 1
   }
   echo "valgrind: clean"

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/text_screen.h"
 #include "program/intro.h"
 
 namespace ironbars::golden {
@@ -36,10 +37,32 @@ class Recorder final : public platform::DisplaySink {
     }
     runs_.push_back({picture.sequence, picture.sequence, picture.time, pixels, dac});
   }
+  // Text pictures, numbered among themselves: the start text handed over at
+  // the mode set, then each text-mode retrace's. The DAC column stays 0:
+  // the text colours are fixed.
+  void ScanOutText(const platform::TextScreen& screen) override { AddText(screen); }
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override { AddText(screen); }
   const std::vector<Shown>& runs() const { return runs_; }
+  const std::vector<Shown>& textRuns() const { return textRuns_; }
+  uint64_t textPictures() const { return textPictures_; }
 
  private:
+  void AddText(const platform::TextScreen& screen) {
+    const platform::TextPicture& picture = textCache_.Render(screen);
+    if (textCache_.Changed()) textHash_ = Fnv1a64(picture.pixels);
+    const uint64_t n = textPictures_++;
+    if (!textRuns_.empty() && textRuns_.back().pixels == textHash_) {
+      textRuns_.back().last = n;
+      return;
+    }
+    textRuns_.push_back({n, n, screen.time, textHash_, 0});
+  }
+
   std::vector<Shown> runs_;
+  std::vector<Shown> textRuns_;
+  platform::TextPictureCache textCache_;
+  uint64_t textHash_ = 0;
+  uint64_t textPictures_ = 0;
 };
 
 // The card's output, hashed per second of audio.
@@ -112,6 +135,10 @@ std::string TracePresentation(const platform::PcConfig& config) {
   });
   const int code = pc.Run([&intro] { intro.Main(); });
   audio.Close();
+  // DOS's prompt under the exit text for the hosts' default hold; the
+  // card's sound there is not in the trace.
+  card.SetAudioSink(nullptr);
+  static_cast<void>(pc.IdleUntil(pc.Now() + platform::ClocksInSeconds(platform::kDefaultExitHoldSeconds)));
 
   std::string out =
       "# The whole presentation, offline, default machine. Regenerate on purpose:\n"
@@ -126,6 +153,11 @@ std::string TracePresentation(const platform::PcConfig& config) {
   for (const Shown& run : runs) {
     out += Line("%" PRIu64 " %" PRIu64 " %" PRIu64 " %016" PRIx64 " %016" PRIx64 "\n", run.first, run.last, run.time,
                 run.pixels, run.dac);
+  }
+  out += Line("text screens %" PRIu64 "\n", recorder.textPictures());
+  out += "# first last machine-time pixels-fnv1a64\n";
+  for (const Shown& run : recorder.textRuns()) {
+    out += Line("%" PRIu64 " %" PRIu64 " %" PRIu64 " %016" PRIx64 "\n", run.first, run.last, run.time, run.pixels);
   }
   out += Line("audio %" PRIu64 " frames\n", audio.frames());
   out += "# second audio-fnv1a64\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -11,8 +12,12 @@ namespace {
 
 struct Recorder final : platform::DisplaySink, platform::AudioSink {
   std::vector<platform::Picture> pictures;
+  std::vector<platform::MachineTime> texts;  // the times of the text screens passed on
+  int startTexts = 0;                        // the start text, handed over at the mode set
   std::vector<int16_t> samples;
   void ScanOut(const platform::Picture& picture) override { pictures.push_back(picture); }
+  void ScanOutText(const platform::TextScreen& screen) override { texts.push_back(screen.time); }
+  void ScanOutTextAtModeSet(const platform::TextScreen&) override { ++startTexts; }
   void WriteFrames(std::span<const int16_t> interleaved) override {
     samples.insert(samples.end(), interleaved.begin(), interleaved.end());
   }
@@ -43,6 +48,35 @@ TEST(ClipWindow, PassesThePicturesShownInTheWindowWithTheirTimesFromItsStart) {
   EXPECT_EQ(out.pictures.back().time, to - from);
   for (size_t i = 0; i < out.pictures.size(); ++i) EXPECT_EQ(out.pictures[i].sequence, i);
   EXPECT_NEAR(static_cast<double>(out.pictures.size()), 1.0 * kVga.dotClockHz / kVga.dotsPerFrame, 1.0);
+}
+
+// The start text is at the run's start, the exit text's hold after the
+// presentation: a clip holds each only where its window does.
+TEST(ClipWindow, PassesTheTextScreensOfTheWindowAndTheStartTextOnlyFromTheStart) {
+  const platform::MachineTime second = platform::kPitInputHz;
+  struct Case {
+    const char* name;
+    std::optional<double> from, to;
+    int startTexts;
+    std::vector<platform::MachineTime> texts;
+  };
+  const Case cases[] = {
+      {"the whole run", std::nullopt, std::nullopt, 1, {second, 3 * second}},
+      {"from 2 s", 2.0, std::nullopt, 0, {second}},
+      {"up to 2 s", std::nullopt, 2.0, 1, {second}},
+  };
+  for (const Case& c : cases) {
+    Recorder out;
+    ClipWindow clip(c.from, c.to, kVga, &out, &out);
+    clip.ScanOutTextAtModeSet(platform::TextScreen{});
+    for (platform::MachineTime t : {second, 3 * second}) {
+      platform::TextScreen screen;
+      screen.time = t;
+      clip.ScanOutText(screen);
+    }
+    EXPECT_EQ(out.startTexts, c.startTexts) << c.name;
+    EXPECT_EQ(out.texts, c.texts) << c.name;
+  }
 }
 
 TEST(ClipWindow, PassesExactlyTheSoundOfTheWindowInAnyChunks) {

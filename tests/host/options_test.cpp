@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GoodOptions,
     ::testing::Values(
         GoodCase{"ShortHelp", {"-h"}, [](const Options& o) { return o.help && o.words.empty(); }},
+        GoodCase{"ExitHoldDefault", {}, [](const Options& o) { return o.exitHoldSeconds == 5.0; }},
+        GoodCase{"ExitHoldNone", {"--exit-hold", "0"}, [](const Options& o) { return o.exitHoldSeconds == 0.0; }},
+        GoodCase{"ExitHoldLongest",
+                 {"--exit-hold=3600"},
+                 [](const Options& o) { return o.exitHoldSeconds == 3600.0 && !o.offline; }},
         GoodCase{"QuestionMarkHelp", {"-?"}, [](const Options& o) { return o.help && o.words.empty(); }},
         GoodCase{"ShortVersion", {"-V"}, [](const Options& o) { return o.version && o.words.empty(); }},
         GoodCase{"DashWordsAfterDoubleDashGoToTheIntro",
@@ -136,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--video-size", "+16x16"}, "--video-size needs"},
         BadCase{{"--video-format", "matroska"}, "goes with --video"},
         BadCase{{"--quiet=yes"}, "--quiet takes no value"}, BadCase{{"--vid\neo"}, "unknown option '--vid\\x0Aeo'"},
-        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"},
+        BadCase{{"--esc-at", "1\n2"}, "not '1\\x0A2'"}, BadCase{{"--exit-hold", "-1"}, "--exit-hold needs a time"},
+        BadCase{{"--exit-hold", "3600.5"}, "from 0 to 3600"}, BadCase{{"--exit-hold"}, "--exit-hold needs a value"},
         // Without the card there is no sound to record.
         BadCase{{"--wav", "a.wav", "--no-card"}, "--wav records the sound card: it cannot go with --no-card"},
         BadCase{{"--no-card", "--wav=-", "--esc-at", "1"}, "--wav records the sound card"}));

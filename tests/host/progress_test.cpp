@@ -37,9 +37,9 @@ TEST(Progress, ThePresentationEndsWhereTheGoldenRunsLastPictureIs) {
   std::ifstream trace(IRONBARS_SOURCE_DIR "/tests/golden/presentation.trace");
   ASSERT_TRUE(trace);
   // Picture lines: FIRST LAST MACHINE-TIME PIXELS DAC; the last one before
-  // the audio section.
+  // the text screens' section (the exit text's hold comes after the end).
   std::string line, last;
-  while (std::getline(trace, line) && line.rfind("audio ", 0) != 0) {
+  while (std::getline(trace, line) && line.rfind("text screens ", 0) != 0 && line.rfind("audio ", 0) != 0) {
     if (!line.empty() && line[0] != '#') last = line;
   }
   std::istringstream fields(last);

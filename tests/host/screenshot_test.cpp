@@ -7,11 +7,17 @@
 namespace ironbars::host {
 namespace {
 
-TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
+// A fresh directory of the test's own.
+std::filesystem::path FreshDirectory(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("ironbars-shots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                   (name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
+  const auto dir = FreshDirectory("ironbars-shots");
   platform::Picture picture;
   for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i % 7);
   picture.dac[3 * 5] = 63;
@@ -34,6 +40,29 @@ TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
     EXPECT_EQ(seen->pixels[(6 * y + 5) * 1600 + 5 * x + 4], raw->pixels[y * 320 + x]) << x << "," << y;
   }
   EXPECT_EQ(seen->palette[3 * 5], 255);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SaveScreenshots, ATextScreenIsTheCardsPictureUnderAFreeName) {
+  const auto dir = FreshDirectory("ironbars-text-shots");
+  platform::TextScreen screen;
+  screen.cells[0] = 'A';
+  screen.cells[1] = 0x1E;
+  const platform::TextPicture picture = platform::RenderTextScreen(screen);
+  const auto when = std::chrono::system_clock::now();
+  std::vector<std::filesystem::path> first, second;
+  ASSERT_EQ(SaveTextScreenshot(picture, dir, when, first), "");
+  ASSERT_EQ(SaveTextScreenshot(picture, dir, when, second), "");
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(first[0], second[0]);
+  std::string error;
+  const auto read = ReadIndexedPng(first[0], error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->width, 720u);
+  EXPECT_EQ(read->height, 400u);
+  EXPECT_EQ(read->pixels, picture.pixels);
+  EXPECT_EQ(read->palette[3 * 14], 255) << "yellow, bright red";
   std::filesystem::remove_all(dir);
 }
 

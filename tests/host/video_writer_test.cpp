@@ -17,6 +17,7 @@ extern "C" {
 
 #include "host/png.h"
 #include "host/video_colour.h"
+#include "platform/text_screen.h"
 
 namespace ironbars::host {
 namespace {
@@ -361,6 +362,63 @@ TEST(VideoWriter, AnUnchangedPictureIsNotConvertedAgainAndItsFrameRepeats) {
   EXPECT_EQ(e.frames, 6u);
   EXPECT_EQ(e.pictures, 2u);
   EXPECT_EQ(Decode(e.bytes).frames.size(), 6u) << "constant frame rate: every frame is in the stream";
+}
+
+platform::TextScreen TextSaying(const std::string& text, platform::MachineTime time) {
+  platform::TextScreen screen;
+  for (uint32_t at = 0; at < platform::kTextPageBytes; at += 2) {
+    screen.cells[at] = ' ';
+    screen.cells[at + 1] = platform::kTextBlankAttribute;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    screen.cells[2 * i] = static_cast<uint8_t>(text[i]);
+    screen.cells[2 * i + 1] = static_cast<uint8_t>(0x10 + i);  // colours on blue
+  }
+  screen.time = time;
+  return screen;
+}
+
+// The start text takes the first frame (the first graphics period's picture
+// gives up its one frame), the exit text's screens the frames after the
+// last picture; each is the card's 720x400 picture, here exactly doubled.
+TEST(VideoWriter, TextScreensAreScaledIntoTheFrameTheStartTextFirst) {
+  MemorySink sink(true);
+  VideoWriter writer;
+  VideoSettings settings = Sized(1440, 800);
+  settings.quality = VideoQuality::kLossless;
+  settings.name = "test";
+  ASSERT_EQ(writer.Open(sink, VideoContainer::kMatroska, settings, &sink), "");
+  const platform::TextScreen start = TextSaying("Run", 0);
+  writer.ScanOutTextAtModeSet(start);
+  writer.ScanOut(Quadrants(0, kColours));
+  writer.ScanOut(Quadrants(1, kOtherColours));
+  const platform::TextScreen exit = TextSaying("Bye", 3 * kPeriod);
+  writer.ScanOutText(exit);
+  platform::TextScreen later = exit;
+  later.time = 4 * kPeriod;
+  later.frame = 1;
+  writer.ScanOutText(later);
+  ASSERT_EQ(writer.Finish(), "");
+  EXPECT_EQ(writer.frames(), 4u);
+  EXPECT_EQ(writer.pictures(), 3u) << "the held exit text is converted once";
+
+  const Decoded d = Decode(sink.bytes());
+  ASSERT_EQ(d.frames.size(), 4u);
+  for (const auto& [frame, screen] :
+       {std::pair<size_t, const platform::TextScreen*>{0, &start}, {2, &exit}, {3, &exit}}) {
+    const platform::TextPicture picture = platform::RenderTextScreen(*screen);
+    const PaletteColours palette = ConvertPalette(picture.palette, false);
+    int wrong = 0;
+    for (int y = 0; y < 800; ++y) {
+      for (int x = 0; x < 1440; ++x) {
+        const uint8_t index = picture.pixels[static_cast<size_t>((y / 2) * 720 + x / 2)];
+        wrong += d.frames[frame][static_cast<size_t>(y * 1440 + x)] != palette.rgb[index];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+  const PaletteColours second = ConvertPalette(Quadrants(1, kOtherColours).dac, false);
+  EXPECT_EQ(d.frames[1][0], second.rgb[1]) << "the frame after the start text is the second picture";
 }
 
 TEST(VideoWriter, Mp4PutsItsIndexFirstOnAFileAndWritesFragmentsOnAStream) {

@@ -180,6 +180,33 @@ TEST_F(Machine, EachRetraceInTextModeScansOutTheTextScreenOfThePeriodThatEnded) 
   EXPECT_EQ(display.shown().size(), 1u);
 }
 
+// The start text is on show only between power-on and the mode set to 13h,
+// with no retrace in between: the mode set hands it over as it stood.
+TEST_F(Machine, LeavingTextModeHandsTheScreenAsItStoodToTheDisplay) {
+  pc.DosPrint("Run");
+  pc.BiosWriteCharAtCursor('/', kTextBlankAttribute, 0, 1);
+  const TextScreen before = pc.CurrentTextScreen();
+  pc.SetVideoMode(kModeText | kModeKeepMemoryBit);
+  EXPECT_TRUE(display.atModeSet().empty()) << "text mode to text mode leaves nothing";
+  pc.DosPrint("Run");
+  pc.BiosWriteCharAtCursor('/', kTextBlankAttribute, 0, 1);
+  pc.SetVideoMode(kModeGraphics);
+  ASSERT_EQ(display.atModeSet().size(), 1u);
+  const TextScreen& handed = display.atModeSet()[0];
+  EXPECT_EQ(handed.cells, before.cells);
+  EXPECT_EQ(handed.cursor, (TextCursor{3, 0, 13, 14}));
+  EXPECT_EQ(handed.time, pc.Now());
+  EXPECT_EQ(handed.cells[6], '/');
+  EXPECT_TRUE(display.texts().empty()) << "no retrace fell in text mode";
+
+  pc.SetVideoMode(kModeGraphics);
+  pc.SetVideoMode(kModeText);
+  pc.DosPrint("Bye");
+  pc.SetVideoMode(kModeGraphics | kModeKeepMemoryBit);
+  ASSERT_EQ(display.atModeSet().size(), 2u) << "only a mode set out of text mode hands a screen over";
+  EXPECT_EQ(display.atModeSet()[1].cells[0], 'B');
+}
+
 TEST_F(Machine, IdlingEndsEarlyWhenTheHostAsksTheMachineToEnd) {
   pc.RequestShutdown();
   EXPECT_FALSE(pc.IdleUntil(1'000'000));

@@ -138,5 +138,35 @@ TEST(TextScreenPicture, CursorCoversLines13And14InTheForegroundForEightFramesOfS
   EXPECT_EQ(Cell(RenderTextScreen(screen), 5, 3), Drawn('g', 0x0E, 0x02, false)) << "start past the end: none";
 }
 
+// The cache must draw anew exactly when the picture can differ: a cell, the
+// cursor, blink, or a blink phase; never for a frame that only counts on.
+TEST(TextScreenPicture, CacheDrawsAgainOnlyWhenWhatItShowsChanged) {
+  TextScreen screen = WithCell(1, 1, 'x', 0x87);
+  screen.cursor = TextCursor{2, 1, 13, 14};
+  TextPictureCache cache;
+  struct Step {
+    const char* what;
+    void (*change)(TextScreen&);
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"the first screen", [](TextScreen&) {}, true},
+      {"a frame in the same phases", [](TextScreen& s) { s.frame = 7; }, false},
+      {"the cursor's phase", [](TextScreen& s) { s.frame = 8; }, true},
+      {"the cursor's phase again", [](TextScreen& s) { s.frame = 15; }, false},
+      {"the blink phase", [](TextScreen& s) { s.frame = 16; }, true},
+      {"a cell", [](TextScreen& s) { s.cells[0] = 'y'; }, true},
+      {"the time and sequence only", [](TextScreen& s) { s.time += 1000, ++s.sequence; }, false},
+      {"the cursor's place", [](TextScreen& s) { s.cursor.column = 3; }, true},
+      {"blink off", [](TextScreen& s) { s.blink = false; }, true},
+  };
+  for (const Step& step : steps) {
+    step.change(screen);
+    const TextPicture& picture = cache.Render(screen);
+    EXPECT_EQ(cache.Changed(), step.drawn) << step.what;
+    EXPECT_EQ(picture.pixels, RenderTextScreen(screen).pixels) << step.what;
+  }
+}
+
 }  // namespace
 }  // namespace ironbars::platform

@@ -25,7 +25,7 @@ class RecordingConsole final : public platform::TextConsole {
 };
 
 // Keeps the time and DAC of every picture and the pixels of the last one,
-// and every text screen; can run an action at a given picture.
+// every text screen and those handed over at a mode set; can run an action at a given picture.
 class RecordingDisplay final : public platform::DisplaySink {
  public:
   struct Shown {
@@ -39,6 +39,8 @@ class RecordingDisplay final : public platform::DisplaySink {
   }
   void ScanOutText(const platform::TextScreen& screen) override { texts_.push_back(screen); }
   const std::vector<platform::TextScreen>& texts() const { return texts_; }
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override { atModeSet_.push_back(screen); }
+  const std::vector<platform::TextScreen>& atModeSet() const { return atModeSet_; }
   void At(uint64_t sequence, std::function<void()> action) {
     actionAt_ = sequence;
     onPicture_ = std::move(action);
@@ -48,6 +50,7 @@ class RecordingDisplay final : public platform::DisplaySink {
  private:
   std::vector<Shown> shown_;
   std::vector<platform::TextScreen> texts_;
+  std::vector<platform::TextScreen> atModeSet_;
   uint64_t actionAt_ = 0;
   std::function<void()> onPicture_;
 };
