@@ -20,6 +20,13 @@ endif()
 if(IRONBARS_SANITIZE AND IRONBARS_TSAN)
   message(FATAL_ERROR "IRONBARS_SANITIZE and IRONBARS_TSAN cannot be combined")
 endif()
+# The sanitizer builds are Debug builds for their line-exact reports, but at
+# -O0 the whole-presentation tests run for minutes under ASan and TSan; -O1
+# (the sanitizers' own advice) keeps the reports and runs them several times
+# faster.
+if((IRONBARS_SANITIZE OR IRONBARS_TSAN) AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-O1)
+endif()
 if(IRONBARS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)

@@ -379,11 +379,16 @@ TEST(IntroMusic, AWordOnTheCommandLineSynthesizesNothing) {
 TEST(IntroMusic, TheNoiseStartsFromTheSynthesizersAccumulators) {
   // The opening's first noise phase is 57,419 + 5 with the card and
   // 8,224 + 5 without: the two runs' pictures differ from the first frame.
+  // Both add noise on the same frames: the difference stays that of the
+  // start, so three seconds of the opening show it as well as the whole run.
   ProgramWithCard withCard;
+  withCard.pc.ScheduleKey(3 * platform::kPitInputHz, platform::kScanEscape);
   withCard.Go();
   Program withoutCard;
+  withoutCard.pc.ScheduleKey(3 * platform::kPitInputHz, platform::kScanEscape);
   withoutCard.Go();
-  // Both add noise on the same frames: the difference stays that of the start.
+  ASSERT_EQ(withCard.intro.frameClock.state.ModelSceneStarted, 0) << "the opening was running";
+  ASSERT_GT(withCard.display.shown().size(), 150u) << "frames of the opening, each with its noise";
   EXPECT_EQ(static_cast<uint16_t>(withCard.intro.openingFrame.state.NoisePhase -
                                   withoutCard.intro.openingFrame.state.NoisePhase),
             static_cast<uint16_t>(57'419 - 8'224));
