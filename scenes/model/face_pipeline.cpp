@@ -41,7 +41,7 @@ int32_t Winding(const raster::FaceCornerList& c) {
 }
 
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                    raster::EdgeTables& tables, const ModelTargets& targets) {
+                    raster::EdgeTables& tables, const ModelTargets& targets, raster::RowBand band) {
   // The rasterizer's corner k is the face's stored corner 3 - k; texture
   // pair k goes with rasterizer corner k.
   for (const TexturedFace& face : TexturedFaceList) {
@@ -52,7 +52,8 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
     });
     if (!shown) continue;
     raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables);
-    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables);
+    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables,
+                                   raster::PixelLoops::kFast, band);
   }
   for (size_t f = 0; f < FlatFaceList.size(); ++f) {
     const FlatFace& face = FlatFaceList[f];
@@ -64,8 +65,26 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
     });
     if (!shown) continue;
     raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables);
-    raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour);
+    raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour,
+                               raster::PixelLoops::kFast, band);
   }
+}
+
+BandedFaces::BandedFaces(size_t bands) : workers_(bands), copies_(workers_.Bands() - 1) {}
+
+void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                       raster::EdgeTables& tables, const ModelTargets& targets) {
+  const size_t bands = workers_.Bands();
+  for (Records& copy : copies_) copy = {handOver, quadCorners, tables};
+  workers_.Run([&](size_t band) {
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    if (band == 0) {
+      DrawModelFaces(state, handOver, quadCorners, tables, targets, rows);
+    } else {
+      Records& own = copies_[band - 1];
+      DrawModelFaces(state, own.handOver, own.quadCorners, own.tables, targets, rows);
+    }
+  });
 }
 
 }  // namespace ironbars::scenes::model

@@ -5,11 +5,14 @@
 // fillers. Textured faces first, then flat ones, each in stored order.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/segment.h"
 #include "raster/depth_span_filler.h"
 #include "raster/quad.h"
+#include "runtime/band_workers.h"
 #include "scenes/model/model_state.h"
 
 namespace ironbars::scenes::model {
@@ -34,7 +37,32 @@ struct ModelTargets {
   std::span<uint8_t, raster::kDepthBufferBytes> depth;
 };
 
+// `band`: the rows drawn; the hand-over records and the tables come out the
+// same whichever rows they are.
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                    raster::EdgeTables& tables, const ModelTargets& targets);
+                    raster::EdgeTables& tables, const ModelTargets& targets, raster::RowBand band = {});
+
+// The faces drawn in bands of rows side by side, each band walking every
+// face in the same order, with the same pixels, depths, hand-over records
+// and tables as one DrawModelFaces over the whole picture. Band 0 works on
+// the records and tables given; each other band on its own copy of them,
+// taken at the start of each frame.
+class BandedFaces {
+ public:
+  explicit BandedFaces(size_t bands = runtime::BandWorkers::DefaultBands());
+
+  void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+            raster::EdgeTables& tables, const ModelTargets& targets);
+  size_t Bands() const { return workers_.Bands(); }
+
+ private:
+  struct Records {
+    FaceHandOver handOver;
+    raster::QuadCornerList quadCorners{};
+    raster::EdgeTables tables;
+  };
+  runtime::BandWorkers workers_;
+  std::vector<Records> copies_;  // bands 1 on
+};
 
 }  // namespace ironbars::scenes::model
