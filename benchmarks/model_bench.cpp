@@ -1,6 +1,6 @@
 // Speed of one model-scene frame (pose, project, draw, reset the depth
 // buffer and copy the picture) at three moments of the script: drawn in
-// bands side by side as the scene draws them, and in one band.
+// bands on threads as the scene draws them, and on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,7 +18,7 @@ namespace {
 using namespace ironbars;
 using namespace ironbars::scenes::model;
 
-void ModelFrame(benchmark::State& bench, size_t bands) {
+void ModelFrame(benchmark::State& bench, size_t threads) {
   ModelState state;
   runtime::FrameClockState clock;
   clock.TimelinePhase = runtime::kModelScriptPhase;
@@ -37,7 +37,7 @@ void ModelFrame(benchmark::State& bench, size_t bands) {
   FaceHandOver handOver;
   raster::QuadCornerList quad{};
   raster::EdgeTables tables;
-  BandedFaces faces(bands);
+  BandedFaces faces(threads);
   for (auto _ : bench) {
     PoseFigure(state);
     ProjectVertices(state, static_cast<int16_t>(state.camera.CameraYaw >> 8),
@@ -47,13 +47,13 @@ void ModelFrame(benchmark::State& bench, size_t bands) {
     std::memcpy(screen.data(), frame.data(), screen.size());
     benchmark::DoNotOptimize(screen.data());
   }
-  bench.counters["bands"] = static_cast<double>(faces.Bands());
+  bench.counters["threads"] = static_cast<double>(faces.Threads());
 }
-void BM_ModelFrame(benchmark::State& bench) { ModelFrame(bench, runtime::BandWorkers::DefaultBands()); }
-void BM_ModelFrameOneBand(benchmark::State& bench) { ModelFrame(bench, 1); }
+void BM_ModelFrame(benchmark::State& bench) { ModelFrame(bench, runtime::BandWorkers::DefaultThreads()); }
+void BM_ModelFrameOneThread(benchmark::State& bench) { ModelFrame(bench, 1); }
 // Call 1: looking down at the lower ground; 800: flying through the
 // doorway; 1300: turned to the figure in the back room as it walks.
 BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelFrameOneBand)->Arg(800)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelFrameOneThread)->Arg(800)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -353,6 +353,16 @@ RowBand BandOfRows(size_t index, size_t count) {
   return {static_cast<int32_t>(rows * index / count), static_cast<int32_t>(rows * (index + 1) / count)};
 }
 
+int32_t LastTableRow(RowBand band) { return band.end < kScreenRows ? band.end - 1 : kTableRows - 1; }
+
+TableRows RowsRead(RowBand band) { return {std::max(band.first - 1, 0), LastTableRow(band)}; }
+
+bool FaceReachesBand(const FaceCornerList& corners, RowBand band) {
+  const auto [lowest, highest] =
+      std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
+  return RowOf(highest->y) >= band.first - 1 && RowOf(lowest->y) <= LastTableRow(band);
+}
+
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/segment.h"
+#include "raster/edge_walker.h"
 #include "raster/pixel_loops.h"
 #include "raster/quad.h"
 
@@ -30,6 +31,19 @@ struct RowBand {
   int32_t first = 0;
   int32_t end = kScreenRows;
 };
+// Whether the walk of a face with these corners can write an edge-table
+// row that the band's fillers read: the band's rows, the row above it (for
+// the flat spans' extra pixel) and, for the last band, the table's row 200.
+// An edge writes only rows between its ends' rows, so a band may pass over
+// the faces that reach none of these.
+bool FaceReachesBand(const FaceCornerList& corners, RowBand band);
+// The table rows whose last value a band's walks give exactly: its own rows,
+// and for the last band row 200.
+int32_t LastTableRow(RowBand band);
+// The table rows a band's fillers read, for the walks of its faces: the
+// row above it, its own rows and, for the last band, row 200.
+TableRows RowsRead(RowBand band);
+
 // Band `index` of `count` bands of near-equal height, top to bottom.
 RowBand BandOfRows(size_t index, size_t count);
 

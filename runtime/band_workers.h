@@ -1,11 +1,12 @@
 #pragma once
 // A small pool of threads that draw the bands of one picture side by side:
-// Run(work) calls work(band) once for every band, band 0 on the calling
-// thread and each other band on a thread of its own that lives as long as
-// the pool, and returns when every band is done. What work(band) writes is
-// the caller's to keep apart; the pool adds no order beyond "all of Run's
-// calls happen before Run returns". Where the build has no threads (the
-// browser's), every pool has one band.
+// Run(bands, work) calls work(band) once for every band in [0, bands), on
+// the calling thread and the pool's threads, which take the bands in turn
+// as each finishes its last, and returns when every band is done. A thread
+// the system has not yet woken leaves its share to the others. What
+// work(band) writes is the caller's to keep apart; the pool adds no order
+// beyond "every call happens before Run returns". Where the build has no
+// threads (the browser's) the pool has none, and the caller does all.
 
 #include <atomic>
 #include <cstddef>
@@ -18,19 +19,21 @@ namespace ironbars::runtime {
 
 class BandWorkers {
  public:
-  // `bands` at least 1; 1 starts no thread.
-  explicit BandWorkers(size_t bands);
+  // `threads` at least 1, the caller's among them; 1 starts none.
+  explicit BandWorkers(size_t threads);
   ~BandWorkers();
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
 
-  size_t Bands() const { return bands_; }
-  void Run(const std::function<void(size_t)>& work);
+  size_t Threads() const { return threads_.size() + 1; }
+  // `bands` below kMostBands.
+  void Run(size_t bands, const std::function<void(size_t)>& work);
 
-  // The bands a picture is best drawn in on this machine: one a core, at
-  // most kMostBands, 1 without threads.
-  static size_t DefaultBands();
-  static constexpr size_t kMostBands = 8;
+  // The threads a picture is best drawn with on this machine: one a core,
+  // at most kMostThreads, 1 without threads.
+  static size_t DefaultThreads();
+  static constexpr size_t kMostThreads = 8;
+  static constexpr size_t kMostBands = 1u << 16;
   // Whether this build runs bands on threads.
   static constexpr bool kThreaded =
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -40,15 +43,17 @@ class BandWorkers {
 #endif
 
  private:
-  void Serve(size_t band);
+  // Takes and runs the bands of round `round` until none is left.
+  void TakeBands(uint32_t round);
+  void Serve();
 
-  size_t bands_;
   const std::function<void(size_t)>* work_ = nullptr;
-  // Raised by one for each Run, and past the last to stop the threads.
-  std::atomic<uint32_t> round_{0};
+  // The round (raised by one for each Run) in bits 32-63, its band count in
+  // bits 16-31 and the next band to take in bits 0-15: a thread takes a band
+  // only of the round it read.
+  std::atomic<uint64_t> state_{0};
   std::atomic<bool> stopping_{false};
-  // The bands of the current round not yet done.
-  std::atomic<size_t> pending_{0};
+  std::atomic<size_t> done_{0};  // bands of the current round done
   std::vector<std::thread> threads_;
 };
 

@@ -1,5 +1,8 @@
 #include "scenes/model/face_pipeline.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/bits.h"
 #include "raster/edge_walker.h"
 #include "raster/fixed_point.h"
@@ -50,8 +53,8 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
       quadCorners[j] = {static_cast<int16_t>(16 * pattern[j].u), static_cast<int16_t>(16 * pattern[j].v)};
       return raster::FacePoint{p.sx, p.sy};
     });
-    if (!shown) continue;
-    raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables);
+    if (!shown || !raster::FaceReachesBand(handOver.FaceCorners, band)) continue;
+    raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables, raster::RowsRead(band));
     raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables,
                                    raster::PixelLoops::kFast, band);
   }
@@ -63,28 +66,43 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
     const bool shown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
       return raster::FacePoint{SnapToPixel(p.sx), SnapToPixel(p.sy)};
     });
-    if (!shown) continue;
-    raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables);
+    if (!shown || !raster::FaceReachesBand(handOver.FaceCorners, band)) continue;
+    raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables, raster::RowsRead(band));
     raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour,
                                raster::PixelLoops::kFast, band);
   }
 }
 
-BandedFaces::BandedFaces(size_t bands) : workers_(bands), copies_(workers_.Bands() - 1) {}
+BandedFaces::BandedFaces(size_t threads) : workers_(threads), copies_(workers_.Threads() > 1 ? kBands : 1) {}
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                        raster::EdgeTables& tables, const ModelTargets& targets) {
-  const size_t bands = workers_.Bands();
-  for (Records& copy : copies_) copy = {handOver, quadCorners, tables};
-  workers_.Run([&](size_t band) {
-    const raster::RowBand rows = raster::BandOfRows(band, bands);
-    if (band == 0) {
-      DrawModelFaces(state, handOver, quadCorners, tables, targets, rows);
-    } else {
-      Records& own = copies_[band - 1];
-      DrawModelFaces(state, own.handOver, own.quadCorners, own.tables, targets, rows);
-    }
+  const size_t bands = copies_.size();
+  if (bands == 1) {
+    DrawModelFaces(state, handOver, quadCorners, tables, targets);
+    return;
+  }
+  workers_.Run(bands, [&](size_t band) {
+    Records& own = copies_[band];
+    own = {handOver, quadCorners, tables};
+    DrawModelFaces(state, own.handOver, own.quadCorners, own.tables, targets, raster::BandOfRows(band, bands));
   });
+  // Every band handed over every face; each band's tables hold the last
+  // values of its own rows.
+  handOver = copies_[0].handOver;
+  quadCorners = copies_[0].quadCorners;
+  for (size_t band = 0; band < bands; ++band) {
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    const auto first = static_cast<size_t>(rows.first);
+    const auto count = static_cast<size_t>(raster::LastTableRow(rows) + 1 - rows.first);
+    for (const auto& [from, to] :
+         {std::pair{&copies_[band].tables.left, &tables.left}, std::pair{&copies_[band].tables.right, &tables.right}}) {
+      std::copy_n(from->x.begin() + first, count, to->x.begin() + first);
+      std::copy_n(from->u.begin() + first, count, to->u.begin() + first);
+      std::copy_n(from->v.begin() + first, count, to->v.begin() + first);
+      std::copy_n(from->depth.begin() + first, count, to->depth.begin() + first);
+    }
+  }
 }
 
 }  // namespace ironbars::scenes::model

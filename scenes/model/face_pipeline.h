@@ -43,17 +43,21 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
                     raster::EdgeTables& tables, const ModelTargets& targets, raster::RowBand band = {});
 
 // The faces drawn in bands of rows side by side, each band walking every
-// face in the same order, with the same pixels, depths, hand-over records
-// and tables as one DrawModelFaces over the whole picture. Band 0 works on
-// the records and tables given; each other band on its own copy of them,
-// taken at the start of each frame.
+// face that reaches its rows in the same order, with the same pixels,
+// depths, hand-over records and tables as one DrawModelFaces over the whole
+// picture. Each band works on its own copy of the records and tables, taken
+// as it starts; the tables given get each band's own rows back.
 class BandedFaces {
  public:
-  explicit BandedFaces(size_t bands = runtime::BandWorkers::DefaultBands());
+  // With one thread, one band.
+  explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads());
 
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
             raster::EdgeTables& tables, const ModelTargets& targets);
-  size_t Bands() const { return workers_.Bands(); }
+  size_t Threads() const { return workers_.Threads(); }
+  // The bands of 10 rows: more than threads, so that a thread the system is
+  // slow to wake leaves its bands to the others.
+  static constexpr size_t kBands = 20;
 
  private:
   struct Records {
@@ -62,7 +66,7 @@ class BandedFaces {
     raster::EdgeTables tables;
   };
   runtime::BandWorkers workers_;
-  std::vector<Records> copies_;  // bands 1 on
+  std::vector<Records> copies_;  // one a band
 };
 
 }  // namespace ironbars::scenes::model

@@ -4,6 +4,7 @@
 // the next and from one frame to the next).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,8 +19,8 @@ namespace ironbars::scenes::model {
 namespace {
 
 struct Drawing {
-  explicit Drawing(size_t bandCount)
-      : faces(bandCount),
+  explicit Drawing(size_t threads)
+      : faces(threads),
         texture(platform::kBlockBytes),
         frame(platform::kBlockBytes, 1),
         depth(raster::kDepthBufferBytes, 0xFF) {
@@ -50,11 +51,20 @@ struct Drawing {
   std::vector<uint8_t> texture, frame, depth;
 };
 
+bool SameSide(const raster::EdgeSide& a, const raster::EdgeSide& b) {
+  return a.x == b.x && a.u == b.u && a.v == b.v && a.depth == b.depth;
+}
+
 bool SameRecords(const Drawing& a, const Drawing& b) {
-  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  return same(a.handOver.FaceCorners, b.handOver.FaceCorners) && same(a.handOver.FaceDepths, b.handOver.FaceDepths) &&
-         a.handOver.FaceColour == b.handOver.FaceColour && same(a.quad, b.quad) && same(a.tables.left, b.tables.left) &&
-         same(a.tables.right, b.tables.right);
+  const auto samePoints = [](const auto& x, const auto& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), [](auto p, auto q) { return p.x == q.x && p.y == q.y; });
+  };
+  const auto sameTexture = [](const auto& x, const auto& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), [](auto p, auto q) { return p.u == q.u && p.v == q.v; });
+  };
+  return samePoints(a.handOver.FaceCorners, b.handOver.FaceCorners) && a.handOver.FaceDepths == b.handOver.FaceDepths &&
+         a.handOver.FaceColour == b.handOver.FaceColour && sameTexture(a.quad, b.quad) &&
+         SameSide(a.tables.left, b.tables.left) && SameSide(a.tables.right, b.tables.right);
 }
 
 TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
@@ -70,9 +80,9 @@ TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
     call += calls;
     for (Drawing* run : {&one, &three, &eight}) run->Frame(calls);
     for (const Drawing* run : {&three, &eight}) {
-      ASSERT_EQ(run->frame, one.frame) << run->faces.Bands() << " bands, script call " << call;
-      ASSERT_EQ(run->depth, one.depth) << run->faces.Bands() << " bands, script call " << call;
-      ASSERT_TRUE(SameRecords(*run, one)) << run->faces.Bands() << " bands, script call " << call;
+      ASSERT_EQ(run->frame, one.frame) << run->faces.Threads() << " threads, script call " << call;
+      ASSERT_EQ(run->depth, one.depth) << run->faces.Threads() << " threads, script call " << call;
+      ASSERT_TRUE(SameRecords(*run, one)) << run->faces.Threads() << " threads, script call " << call;
     }
   }
 }
