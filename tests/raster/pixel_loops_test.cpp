@@ -185,23 +185,32 @@ TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
   }
 }
 
-TEST_P(LoopsAgree, OnSeededRandomQuads) {
-  // Corners mostly around the screen, some far beyond it; arbitrary depths
-  // and texture coordinates; both windings.
-  std::mt19937 random(18);
+// Quad `quad` of a seeded run: corners mostly around the screen, every
+// tenth far beyond it; arbitrary depths and texture coordinates; both
+// windings.
+struct RandomQuad {
+  FaceCornerList corners{};
+  QuadCornerList uv{};
+  FaceDepthList depths{};
+};
+RandomQuad NextRandomQuad(std::mt19937& random, int quad) {
   const auto coordinate = [&](int32_t reach) {
     return static_cast<int32_t>(random() % (2 * static_cast<uint32_t>(reach) + 1)) - reach;
   };
+  const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
+  RandomQuad q;
+  for (size_t i = 0; i < 4; ++i) {
+    q.corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
+    q.uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
+    q.depths[i] = coordinate(600'000);
+  }
+  return q;
+}
+
+TEST_P(LoopsAgree, OnSeededRandomQuads) {
+  std::mt19937 random(18);
   for (int quad = 0; quad < 400; ++quad) {
-    const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
-    FaceCornerList corners{};
-    QuadCornerList uv{};
-    FaceDepthList depths{};
-    for (size_t i = 0; i < 4; ++i) {
-      corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
-      uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
-      depths[i] = coordinate(600'000);
-    }
+    auto [corners, uv, depths] = NextRandomQuad(random, quad);
     EdgeTables tables;
     ScreenCornerList screen{};
     switch (GetParam()) {
@@ -310,19 +319,8 @@ TEST_P(BandsAgree, OnEverySpanOfTheTable) {
 
 TEST_P(BandsAgree, OnSeededRandomQuads) {
   std::mt19937 random(20);
-  const auto coordinate = [&](int32_t reach) {
-    return static_cast<int32_t>(random() % (2 * static_cast<uint32_t>(reach) + 1)) - reach;
-  };
   for (int quad = 0; quad < 60; ++quad) {
-    const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
-    FaceCornerList corners{};
-    QuadCornerList uv{};
-    FaceDepthList depths{};
-    for (size_t i = 0; i < 4; ++i) {
-      corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
-      uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
-      depths[i] = coordinate(600'000);
-    }
+    const auto [corners, uv, depths] = NextRandomQuad(random, quad);
     EdgeTables tables;
     if (GetParam() == Filler::kTexturedDepth) {
       WalkTexturedQuad(corners, uv, depths, tables);
