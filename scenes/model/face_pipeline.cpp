@@ -43,60 +43,92 @@ int32_t Winding(const raster::FaceCornerList& c) {
   return WrapSub(Low32(a), Low32(b));
 }
 
-void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                    raster::EdgeTables& tables, const ModelTargets& targets, raster::RowBand band) {
-  // The rasterizer's corner k is the face's stored corner 3 - k; texture
-  // pair k goes with rasterizer corner k.
+namespace {
+
+// Hands every face over in turn, textured faces first, then flat ones,
+// each in stored order, and calls shown(textured) for each face not
+// rejected, with its records in `handOver` and, for a textured face, its
+// texture corners in `quadCorners`. The rasterizer's corner k is the face's
+// stored corner 3 - k; texture pair k goes with rasterizer corner k.
+template <typename Shown>
+void HandOverFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners, Shown shown) {
   for (const TexturedFace& face : TexturedFaceList) {
     const TexturePattern& pattern = TexturePatterns[static_cast<size_t>(face.pattern - 1)];
-    const bool shown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
+    const bool isShown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
       quadCorners[j] = {static_cast<int16_t>(16 * pattern[j].u), static_cast<int16_t>(16 * pattern[j].v)};
       return raster::FacePoint{p.sx, p.sy};
     });
-    if (!shown || !raster::FaceReachesBand(handOver.FaceCorners, band)) continue;
-    raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables, raster::RowsRead(band));
-    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables,
-                                   raster::PixelLoops::kFast, band);
+    if (isShown) shown(true);
   }
   for (size_t f = 0; f < FlatFaceList.size(); ++f) {
     const FlatFace& face = FlatFaceList[f];
     handOver.FaceColour = f == kEyeFaces[0]   ? state.EyeColours[0]
                           : f == kEyeFaces[1] ? state.EyeColours[1]
                                               : face.colour;
-    const bool shown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
+    const bool isShown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
       return raster::FacePoint{SnapToPixel(p.sx), SnapToPixel(p.sy)};
     });
-    if (!shown || !raster::FaceReachesBand(handOver.FaceCorners, band)) continue;
-    raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables, raster::RowsRead(band));
-    raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour,
-                               raster::PixelLoops::kFast, band);
+    if (isShown) shown(false);
   }
 }
 
-BandedFaces::BandedFaces(size_t threads) : workers_(threads), copies_(workers_.Threads() > 1 ? kBands : 1) {}
+// One face walked and filled, where it reaches the band's rows.
+void DrawFace(bool textured, const raster::FaceCornerList& corners, const raster::QuadCornerList& texture,
+              const raster::FaceDepthList& depths, uint8_t colour, raster::EdgeTables& tables,
+              const ModelTargets& targets, raster::RowBand band) {
+  if (!raster::FaceReachesBand(corners, band)) return;
+  if (textured) {
+    raster::WalkTexturedQuad(corners, texture, depths, tables, raster::RowsRead(band));
+    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, corners, tables,
+                                   raster::PixelLoops::kFast, band);
+  } else {
+    raster::WalkFlatQuad(corners, depths, tables, raster::RowsRead(band));
+    raster::FillFlatDepthSpans(targets.frame, targets.depth, corners, tables, colour, raster::PixelLoops::kFast, band);
+  }
+}
+
+}  // namespace
+
+void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                    raster::EdgeTables& tables, const ModelTargets& targets) {
+  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+    DrawFace(textured, handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, tables, targets,
+             {});
+  });
+}
+
+BandedFaces::BandedFaces(size_t threads) : workers_(threads), tables_(workers_.Threads() > 1 ? kBands : 1) {
+  shown_.reserve(TexturedFaceList.size() + FlatFaceList.size());
+}
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                        raster::EdgeTables& tables, const ModelTargets& targets) {
-  const size_t bands = copies_.size();
+  const size_t bands = tables_.size();
   if (bands == 1) {
     DrawModelFaces(state, handOver, quadCorners, tables, targets);
     return;
   }
-  workers_.Run(bands, [&](size_t band) {
-    Records& own = copies_[band];
-    own = {handOver, quadCorners, tables};
-    DrawModelFaces(state, own.handOver, own.quadCorners, own.tables, targets, raster::BandOfRows(band, bands));
+  // The hand-over once, on this thread: the records come out as one pass
+  // leaves them.
+  shown_.clear();
+  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+    shown_.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
   });
-  // Every band handed over every face; each band's tables hold the last
-  // values of its own rows.
-  handOver = copies_[0].handOver;
-  quadCorners = copies_[0].quadCorners;
+  workers_.Run(bands, [&](size_t band) {
+    raster::EdgeTables& own = tables_[band];
+    own = tables;
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    for (const ShownFace& face : shown_) {
+      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
+    }
+  });
+  // Each band's tables hold the last values of its own rows.
   for (size_t band = 0; band < bands; ++band) {
     const raster::RowBand rows = raster::BandOfRows(band, bands);
     const auto first = static_cast<size_t>(rows.first);
     const auto count = static_cast<size_t>(raster::LastTableRow(rows) + 1 - rows.first);
     for (const auto& [from, to] :
-         {std::pair{&copies_[band].tables.left, &tables.left}, std::pair{&copies_[band].tables.right, &tables.right}}) {
+         {std::pair{&tables_[band].left, &tables.left}, std::pair{&tables_[band].right, &tables.right}}) {
       std::copy_n(from->x.begin() + first, count, to->x.begin() + first);
       std::copy_n(from->u.begin() + first, count, to->u.begin() + first);
       std::copy_n(from->v.begin() + first, count, to->v.begin() + first);

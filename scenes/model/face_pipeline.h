@@ -5,7 +5,6 @@
 // fillers. Textured faces first, then flat ones, each in stored order.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,16 +36,14 @@ struct ModelTargets {
   std::span<uint8_t, raster::kDepthBufferBytes> depth;
 };
 
-// `band`: the rows drawn; the hand-over records and the tables come out the
-// same whichever rows they are.
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                    raster::EdgeTables& tables, const ModelTargets& targets, raster::RowBand band = {});
+                    raster::EdgeTables& tables, const ModelTargets& targets);
 
-// The faces drawn in bands of rows side by side, each band walking every
-// face that reaches its rows in the same order, with the same pixels,
-// depths, hand-over records and tables as one DrawModelFaces over the whole
-// picture. Each band works on its own copy of the records and tables, taken
-// as it starts; the tables given get each band's own rows back.
+// The faces drawn in bands of rows side by side, with the same pixels,
+// depths, hand-over records and tables as DrawModelFaces: the faces are
+// handed over once, then each band walks and fills, in the same order, the
+// faces shown that reach its rows, on its own copy of the tables taken as it
+// starts; the tables given get each band's own rows back.
 class BandedFaces {
  public:
   // With one thread, one band.
@@ -60,13 +57,17 @@ class BandedFaces {
   static constexpr size_t kBands = 20;
 
  private:
-  struct Records {
-    FaceHandOver handOver;
-    raster::QuadCornerList quadCorners{};
-    raster::EdgeTables tables;
+  // A face handed over and not rejected: its records as handed over.
+  struct ShownFace {
+    raster::FaceCornerList corners;
+    raster::QuadCornerList texture;  // textured faces
+    raster::FaceDepthList depths;
+    uint8_t colour;  // flat faces
+    bool textured;
   };
   runtime::BandWorkers workers_;
-  std::vector<Records> copies_;  // one a band
+  std::vector<raster::EdgeTables> tables_;  // one a band
+  std::vector<ShownFace> shown_;            // this frame's, in draw order
 };
 
 }  // namespace ironbars::scenes::model
