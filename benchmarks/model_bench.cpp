@@ -54,6 +54,6 @@ void BM_ModelFrameOneThread(benchmark::State& bench) { ModelFrame(bench, 1); }
 // Call 1: looking down at the lower ground; 800: flying through the
 // doorway; 1300: turned to the figure in the back room as it walks.
 BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelFrameOneThread)->Arg(800)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelFrameOneThread)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -87,6 +87,15 @@ void DrawFace(bool textured, const raster::FaceCornerList& corners, const raster
   }
 }
 
+// The screen rows a face's corners span.
+int64_t ScreenRowsOf(const raster::FaceCornerList& corners) {
+  const auto [lowest, highest] = std::minmax_element(
+      corners.begin(), corners.end(), [](raster::FacePoint a, raster::FacePoint b) { return a.y < b.y; });
+  const int32_t top = std::max(raster::RowOf(lowest->y), 0);
+  const int32_t bottom = std::min(raster::RowOf(highest->y), raster::kScreenRows);
+  return std::max(bottom - top, 0);
+}
+
 }  // namespace
 
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
@@ -97,7 +106,8 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
   });
 }
 
-BandedFaces::BandedFaces(size_t threads) : workers_(threads), tables_(workers_.Threads() > 1 ? kBands : 1) {
+BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
+    : workers_(threads), rowsForBands_(rowsForBands), tables_(workers_.Threads() > 1 ? kBands : 1) {
   shown_.reserve(TexturedFaceList.size() + FlatFaceList.size());
 }
 
@@ -111,9 +121,17 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   // The hand-over once, on this thread: the records come out as one pass
   // leaves them.
   shown_.clear();
+  int64_t shownRows = 0;
   HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
     shown_.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
+    shownRows += ScreenRowsOf(handOver.FaceCorners);
   });
+  if (shownRows < rowsForBands_) {
+    for (const ShownFace& face : shown_) {
+      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
+    }
+    return;
+  }
   workers_.Run(bands, [&](size_t band) {
     raster::EdgeTables& own = tables_[band];
     own = tables;

@@ -46,8 +46,8 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
 // starts; the tables given get each band's own rows back.
 class BandedFaces {
  public:
-  // With one thread, one band.
-  explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads());
+  // With one thread, one band. `rowsForBands`: see kRowsForBands.
+  explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads(), int64_t rowsForBands = kRowsForBands);
 
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
             raster::EdgeTables& tables, const ModelTargets& targets);
@@ -55,6 +55,14 @@ class BandedFaces {
   // The bands of 10 rows: more than threads, so that a thread the system is
   // slow to wake leaves its bands to the others.
   static constexpr size_t kBands = 20;
+  // A frame whose shown faces span fewer screen rows than this, summed, is
+  // drawn in one pass on the calling thread: its work is less than what
+  // moving the frame's and the depth buffer's lines between the cores'
+  // caches costs. Measured on the model scene's frames: 93 small faces over
+  // 600 rows drew in 35 us on one thread and 70-80 us in bands; 33 faces
+  // over 1,900 rows in 128 us and 80-95 us; 85 faces over 6,600 rows in
+  // 280 us and 165-195 us.
+  static constexpr int64_t kRowsForBands = 1'200;
 
  private:
   // A face handed over and not rejected: its records as handed over.
@@ -66,6 +74,7 @@ class BandedFaces {
     bool textured;
   };
   runtime::BandWorkers workers_;
+  int64_t rowsForBands_;
   std::vector<raster::EdgeTables> tables_;  // one a band
   std::vector<ShownFace> shown_;            // this frame's, in draw order
 };

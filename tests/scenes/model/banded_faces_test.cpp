@@ -1,4 +1,5 @@
-// The model's frames drawn in bands of rows on threads: pixels, depths, the
+// The model's frames drawn in bands of rows on threads (every frame, however
+// little it shows): pixels, depths, the
 // hand-over records and the edge tables are what one band over the whole
 // picture leaves, frame after frame (the tables carry rows from one face to
 // the next and from one frame to the next).
@@ -20,7 +21,7 @@ namespace {
 
 struct Drawing {
   explicit Drawing(size_t threads)
-      : faces(threads),
+      : faces(threads, 0),
         texture(platform::kBlockBytes),
         frame(platform::kBlockBytes, 1),
         depth(raster::kDepthBufferBytes, 0xFF) {
