@@ -1,5 +1,6 @@
 // Speed of one model-scene frame (pose, project, draw, reset the depth
-// buffer and copy the picture) at three moments of the script.
+// buffer and copy the picture) at three moments of the script: drawn in
+// bands on threads as the scene draws them, and on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,7 +18,7 @@ namespace {
 using namespace ironbars;
 using namespace ironbars::scenes::model;
 
-void BM_ModelFrame(benchmark::State& bench) {
+void ModelFrame(benchmark::State& bench, size_t threads) {
   ModelState state;
   runtime::FrameClockState clock;
   clock.TimelinePhase = runtime::kModelScriptPhase;
@@ -36,18 +37,23 @@ void BM_ModelFrame(benchmark::State& bench) {
   FaceHandOver handOver;
   raster::QuadCornerList quad{};
   raster::EdgeTables tables;
+  BandedFaces faces(threads);
   for (auto _ : bench) {
     PoseFigure(state);
     ProjectVertices(state, static_cast<int16_t>(state.camera.CameraYaw >> 8),
                     static_cast<int16_t>(state.camera.CameraPitch >> 8));
-    DrawModelFaces(state, handOver, quad, tables, targets);
+    faces.Draw(state, handOver, quad, tables, targets);
     std::memset(depth.data(), 0xFF, depth.size());
     std::memcpy(screen.data(), frame.data(), screen.size());
     benchmark::DoNotOptimize(screen.data());
   }
+  bench.counters["threads"] = static_cast<double>(faces.Threads());
 }
+void BM_ModelFrame(benchmark::State& bench) { ModelFrame(bench, runtime::BandWorkers::DefaultThreads()); }
+void BM_ModelFrameOneThread(benchmark::State& bench) { ModelFrame(bench, 1); }
 // Call 1: looking down at the lower ground; 800: flying through the
 // doorway; 1300: turned to the figure in the back room as it walks.
 BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelFrameOneThread)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

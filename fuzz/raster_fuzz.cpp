@@ -2,7 +2,10 @@
 // any corners (huge, degenerate, crossing, counter-clockwise), depths and
 // texture coordinates, each once with the fast span loops and once with
 // the reference loops into a second set of buffers; the two must end
-// identical, byte for byte. The frame, depth and texture blocks are exactly
+// identical, byte for byte. The depth fillers' quads are drawn a third time
+// in bands of rows (their count from the input's first byte), each band
+// walking only the rows it reads into its own tables and filling only its
+// rows, which must end the same too. The frame, depth and texture blocks are exactly
 // their sizes on the heap, so a write or read outside them is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i * 37 >> 4);
   const std::span<const uint8_t, ironbars::platform::kBlockBytes> textureBlock(texture);
   EdgeTables tables;
+  Target banded;
+  const size_t bands = 1 + Take<uint8_t>(data, size) % 20;
+  std::vector<EdgeTables> bandTables(bands);
   while (size > 0) {
     const auto kind = static_cast<uint8_t>(Take<uint8_t>(data, size) % 3);
     FaceCornerList corners{};
@@ -77,7 +83,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FillFlatDepthSpans(target.Frame(), target.Depth(), corners, tables, 7, loops);
       }
     }
+    if (kind == 0) {
+      // The opening's quad into the banded buffers whole, and into every
+      // band's tables, which the later quads' rows go on from.
+      ScreenCornerList screen{};
+      for (size_t i = 0; i < 4; ++i) {
+        screen[i] = {static_cast<int16_t>(corners[i].x), static_cast<int16_t>(corners[i].y)};
+      }
+      for (EdgeTables& own : bandTables) WalkOpeningQuad(screen, uv, own);
+      FillTexturedSpans(textureBlock, banded.Frame().first<kPictureBytes>(), screen, tables, PixelLoops::kFast);
+    }
+    for (size_t b = 0; kind != 0 && b < bands; ++b) {
+      const RowBand band = BandOfRows(b, bands);
+      if (!FaceReachesBand(corners, band)) continue;
+      if (kind == 1) {
+        WalkTexturedQuad(corners, uv, depths, bandTables[b], RowsRead(band));
+        FillTexturedDepthSpans(textureBlock, banded.Frame(), banded.Depth(), corners, bandTables[b], PixelLoops::kFast,
+                               band);
+      } else {
+        WalkFlatQuad(corners, depths, bandTables[b], RowsRead(band));
+        FillFlatDepthSpans(banded.Frame(), banded.Depth(), corners, bandTables[b], 7, PixelLoops::kFast, band);
+      }
+    }
   }
   if (fast.frame != reference.frame || fast.depth != reference.depth) std::abort();
+  if (banded.frame != reference.frame || banded.depth != reference.depth) std::abort();
   return 0;
 }

@@ -102,6 +102,19 @@ DepthRow PrepareDepthRow(const EdgeTables& tables, int32_t r, const ClippedSpan&
           step};
 }
 
+// The first pixel offset a band does not own: the next band's first row, or
+// past the frame block for the last band.
+size_t PixelLimit(RowBand band) {
+  return band.end < kScreenRows ? static_cast<size_t>(band.end) * platform::kScreenWidth : platform::kBlockBytes;
+}
+
+// A flat row's span reduced to its extra pixel, `count` pixels on: column
+// 320 of row r, which is column 0 of row r + 1.
+DepthRow ExtraPixel(const DepthRow& row, int32_t r, int64_t count) {
+  return {row.pixel + static_cast<size_t>(count), DepthOffset(r, kScreenColumns), 1,
+          row.depth.After(static_cast<size_t>(count), row.step), row.step};
+}
+
 // The reference loop: each pixel is drawn only where it is at least as near
 // as the depth buffer's entry, which then takes its depth. `nextColour`
 // gives each pixel's colour in turn, drawn or not.
@@ -217,14 +230,16 @@ void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint3
 // bytes a pixel to their half's end and go on at its start, so a row's
 // entries are one or two unbroken runs, each drawn in groups from its first
 // pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
-// colours at the row's pixel i; Draw(pixels, drawn, count) draws the next
-// `count` pixels where `drawn` says and moves on past them;
+// colours at the row's pixel i; Draw<reach>(pixels, drawn, count) draws the
+// next `count` pixels where `drawn` says and moves on past them;
 // DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
 // from the row's pixel i. A whole group's pixels always lie in the frame
-// block: a row's last pixel is at most 64,000.
+// block (a row's last pixel is at most 64,000); a group reaches past its run
+// only below `limit`, the first pixel offset of the next band's rows.
 template <typename Colours>
 void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
-                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, Colours& colours) {
+                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, size_t limit,
+                             Colours& colours) {
   static_assert(platform::kScreenBytes + 1 + kLanes <= platform::kBlockBytes);
   // The row's values as locals, so that they stay in registers: the byte
   // stores below could alias a struct in memory.
@@ -246,12 +261,13 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
       colours.Start(done);
       for (size_t i = 0; i < run; i += kLanes) {
         const size_t count = std::min(kLanes, run - i);
-        if (entry + 2 * (i + kLanes) <= platform::kBlockBytes) {
+        if (entry + 2 * (i + kLanes) <= platform::kBlockBytes && row.pixel + done + i + kLanes <= limit) {
           TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
+          colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
         } else {
           TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+          colours.template Draw<GroupReach::kRunOnly>(first + i, drawn, count);
         }
-        colours.Draw(first + i, drawn, count);
         depths.NextGroup();
       }
     }
@@ -260,16 +276,19 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// The colours of a flat span's pixels: all one, merged into a whole group
-// of pixels under the mask (lanes not drawn written back unchanged).
+// The colours of a flat span's pixels: all one, merged into a group of
+// pixels under the mask (lanes not drawn written back unchanged), the whole
+// group or only the run's pixels.
 struct FlatColours {
   explicit FlatColours(uint8_t value) : colour(value) {}
   void Start(size_t /*pixel*/) {}
-  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t /*count*/) const {
+  template <GroupReach kReach>
+  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
+    const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
     std::array<uint8_t, kLanes> pixel{};
-    std::memcpy(pixel.data(), pixels, kLanes);
+    std::memcpy(pixel.data(), pixels, reach);
     for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
-    std::memcpy(pixels, pixel.data(), kLanes);
+    std::memcpy(pixels, pixel.data(), reach);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
@@ -303,6 +322,7 @@ class TexturedColours {
       return texel;
     });
   }
+  template <GroupReach /*kReach*/>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
     // Stepped in locals: the byte stores could alias the members.
     uint16_t column = column_;
@@ -328,13 +348,30 @@ class TexturedColours {
 
 }  // namespace
 
+RowBand BandOfRows(size_t index, size_t count) {
+  const auto rows = static_cast<size_t>(kScreenRows);
+  return {static_cast<int32_t>(rows * index / count), static_cast<int32_t>(rows * (index + 1) / count)};
+}
+
+int32_t LastTableRow(RowBand band) { return band.end < kScreenRows ? band.end - 1 : kTableRows - 1; }
+
+TableRows RowsRead(RowBand band) { return {std::max(band.first - 1, 0), LastTableRow(band)}; }
+
+bool FaceReachesBand(const FaceCornerList& corners, RowBand band) {
+  const auto [lowest, highest] =
+      std::minmax_element(corners.begin(), corners.end(), [](FacePoint a, FacePoint b) { return a.y < b.y; });
+  return RowOf(highest->y) >= band.first - 1 && RowOf(lowest->y) <= LastTableRow(band);
+}
+
 void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
                             std::span<uint8_t, platform::kBlockBytes> target,
                             std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                            const EdgeTables& tables, PixelLoops loops) {
+                            const EdgeTables& tables, PixelLoops loops, RowBand band) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
-  for (int32_t r = range.top; r < range.bottom; ++r) {
+  // A textured span stays within its row: the band's rows are all it draws.
+  const size_t limit = PixelLimit(band);
+  for (int32_t r = std::max(range.top, band.first); r < std::min(range.bottom, band.end); ++r) {
     TexturedRow textured{};
     if (!PrepareTexturedRow(tables, static_cast<size_t>(r), CentreCorrection::kSixteenth, textured)) continue;
     const DepthRow row = PrepareDepthRow(tables, r, textured.span, textured.span.count);
@@ -346,28 +383,38 @@ void FillTexturedDepthSpans(std::span<const uint8_t, kTextureBytes> texture,
       });
     } else {
       TexturedColours texels(texture, textured);
-      DrawNearerPixelsInLanes(target, depthBuffer, row, texels);
+      DrawNearerPixelsInLanes(target, depthBuffer, row, limit, texels);
     }
   }
 }
 
 void FillFlatDepthSpans(std::span<uint8_t, platform::kBlockBytes> target,
                         std::span<uint8_t, kDepthBufferBytes> depthBuffer, const FaceCornerList& corners,
-                        const EdgeTables& tables, uint8_t colour, PixelLoops loops) {
+                        const EdgeTables& tables, uint8_t colour, PixelLoops loops, RowBand band) {
   RowRange range{};
   if (!FaceRows(corners, range)) return;
-  for (int32_t r = range.top; r < range.bottom; ++r) {
+  const size_t limit = PixelLimit(band);
+  // The row above the band: only its span's extra pixel can fall on the
+  // band's first row.
+  for (int32_t r = std::max(range.top, band.first - 1); r < std::min(range.bottom, band.end); ++r) {
     const auto row = static_cast<size_t>(r);
     ClippedSpan span{};
     if (!ClipSpan(tables.left.x[row], tables.right.x[row], span)) continue;
     // count + 1 pixels: the span includes its right end, which at the
     // screen's edge is column 0 of the next row (past the picture on row 199).
-    const DepthRow depthRow = PrepareDepthRow(tables, r, span, span.count + 1);
+    DepthRow depthRow = PrepareDepthRow(tables, r, span, span.count + 1);
+    const bool reachesNextRow = span.column + static_cast<size_t>(span.count) == platform::kScreenWidth;
+    if (r < band.first) {
+      if (!reachesNextRow) continue;
+      depthRow = ExtraPixel(depthRow, r, span.count);
+    } else if (reachesNextRow && r + 1 == band.end && band.end < kScreenRows) {
+      depthRow.pixels = span.count;  // the extra pixel is the next band's
+    }
     if (loops == PixelLoops::kReference) {
       DrawNearerPixelsOneByOne(target, depthBuffer, depthRow, [colour] { return colour; });
     } else {
       FlatColours colours(colour);
-      DrawNearerPixelsInLanes(target, depthBuffer, depthRow, colours);
+      DrawNearerPixelsInLanes(target, depthBuffer, depthRow, limit, colours);
     }
   }
 }

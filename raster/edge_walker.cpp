@@ -1,5 +1,6 @@
 #include "raster/edge_walker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "raster/fixed_point.h"
@@ -36,6 +37,10 @@ struct Running {
   // Subtracts the step, fraction byte first with its borrow taken from the
   // integer part, which wraps at 16 bits.
   void Subtract(const Step& step) { bits = (bits - static_cast<uint32_t>(step.Value24())) & 0xFFFFFFu; }
+  // `times` subtractions at once, modulo 2^24 as they are.
+  void Subtract(const Step& step, int32_t times) {
+    bits = (bits - static_cast<uint32_t>(step.Value24()) * static_cast<uint32_t>(times)) & 0xFFFFFFu;
+  }
 };
 
 // (f * s) >> 16 truncated to 16 bits, rounded up by one when bit 15 of the
@@ -54,11 +59,15 @@ uint8_t StartFraction(int16_t q) { return static_cast<uint8_t>((q & 0x0F) << 4);
 
 // The rows an edge writes once it runs down the screen, first to last, and
 // how many rows above row 0 it started (0 or negative): every member's start
-// is moved down by that many rows.
+// is moved down by that many rows. Of them, only the rows from `from` to
+// `to` are stored (the walk's window), the values stepped on to `from`.
 struct EdgeRows {
   int32_t first;
   int32_t last;
   int32_t above;
+  int32_t from;
+  int32_t to;
+  int32_t Skipped() const { return from - first; }
 };
 
 // The walks of the members down an edge's rows. Each slope is the member's
@@ -72,7 +81,8 @@ void WalkNarrowX(const EdgePoint& start, const EdgePoint& end, int32_t dy, const
   const Step step = StepOf(TruncatingDivide(SignFilledShift(WrapSub(start.x, end.x), 12), dy));
   const int16_t x = Low16(start.x + TopClipAdvance(step, rows.above));
   Running run = Running::Of(x, StartFraction(x));
-  for (int32_t r = rows.first; r <= rows.last; ++r) {
+  run.Subtract(step, rows.Skipped());
+  for (int32_t r = rows.from; r <= rows.to; ++r) {
     side.x[static_cast<size_t>(r)] = run.Integer();
     run.Subtract(step);
   }
@@ -82,8 +92,8 @@ void WalkNarrowX(const EdgePoint& start, const EdgePoint& end, int32_t dy, const
 void WalkWideX(const EdgePoint& start, const EdgePoint& end, int32_t dy, const EdgeRows& rows, EdgeSide& side) {
   const int64_t step = TruncatingDivide64(SignFilledShift64(int64_t{start.x} - end.x, 12), dy);
   const int64_t x = start.x + ((step * rows.above) >> 8);
-  int64_t run = x * 256 + static_cast<int64_t>((x & 0x0F) << 4);
-  for (int32_t r = rows.first; r <= rows.last; ++r) {
+  int64_t run = x * 256 + static_cast<int64_t>((x & 0x0F) << 4) - step * rows.Skipped();
+  for (int32_t r = rows.from; r <= rows.to; ++r) {
     side.x[static_cast<size_t>(r)] = static_cast<int32_t>(run >> 8);
     run -= step;
   }
@@ -115,7 +125,10 @@ void WalkMembers(const EdgePoint& start, const EdgePoint& end, int32_t dy, int32
   Running runU = Running::Of(u, StartFraction(u));
   Running runV = Running::Of(v, StartFraction(v));
   Running runZ = Running::Of(Low16(depth), kind.depthFraction);
-  for (int32_t r = rows.first; r <= rows.last; ++r) {
+  runU.Subtract(stepU, rows.Skipped());
+  runV.Subtract(stepV, rows.Skipped());
+  runZ.Subtract(stepZ, rows.Skipped());
+  for (int32_t r = rows.from; r <= rows.to; ++r) {
     const auto row = static_cast<size_t>(r);
     side.depth[row] = runZ.Integer();
     if (kind.storesTexture) {
@@ -137,7 +150,8 @@ bool NeedsWideWalk(const FaceCornerList& corners) {
   return false;
 }
 
-void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide) {
+void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide,
+              TableRows window) {
   int32_t dy = WrapSub(end.y, start.y);
   if (dy == 0) return;
   EdgeSide* side = &tables.right;
@@ -162,7 +176,9 @@ void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTabl
     first = 0;
     if (count <= 0) return;
   }
-  const EdgeRows rows{first, first + count, r0 < 0 ? r0 : 0};
+  const EdgeRows rows{first, first + count, r0 < 0 ? r0 : 0, std::max(first, window.first),
+                      std::min(first + count, window.last)};
+  if (rows.from > rows.to) return;
 
   if (wide) {
     WalkWideX(start, end, dy, rows, *side);
@@ -181,21 +197,21 @@ void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& textu
 }
 
 void WalkTexturedQuad(const FaceCornerList& corners, const QuadCornerList& texture, const FaceDepthList& depths,
-                      EdgeTables& tables) {
+                      EdgeTables& tables, TableRows window) {
   const bool wide = NeedsWideWalk(corners);
   for (size_t i = 0; i < 4; ++i) {
     const size_t j = (i + 1) % 4;
     WalkEdge({corners[i].x, corners[i].y, texture[i].u, texture[i].v, depths[i]},
-             {corners[j].x, corners[j].y, texture[j].u, texture[j].v, depths[j]}, kTexturedEdges, tables, wide);
+             {corners[j].x, corners[j].y, texture[j].u, texture[j].v, depths[j]}, kTexturedEdges, tables, wide, window);
   }
 }
 
-void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables) {
+void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables, TableRows window) {
   const bool wide = NeedsWideWalk(corners);
   for (size_t i = 0; i < 4; ++i) {
     const size_t j = (i + 1) % 4;
     WalkEdge({corners[i].x, corners[i].y, 0, 0, depths[i]}, {corners[j].x, corners[j].y, 0, 0, depths[j]}, kFlatEdges,
-             tables, wide);
+             tables, wide, window);
   }
 }
 

@@ -29,10 +29,18 @@ inline constexpr EdgeWalkKind kOpeningEdges{EdgeWalkKind::SubRow::kRounded, 128,
 inline constexpr EdgeWalkKind kTexturedEdges{EdgeWalkKind::SubRow::kTruncated, 128, true};
 inline constexpr EdgeWalkKind kFlatEdges{EdgeWalkKind::SubRow::kNone, 127, false};
 
+// The table rows a walk stores, first to last: the others keep what they
+// hold, and the rows stored hold what a walk of every row would leave.
+struct TableRows {
+  int32_t first = 0;
+  int32_t last = kTableRows - 1;
+};
+
 // `wide`: x is walked in full precision (a 32-bit integer part) rather than
 // as the 16-bit integer part the tables' entries had; for quads with a
 // corner beyond +-32,767, where the 16-bit walk would wrap.
-void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide = false);
+void WalkEdge(EdgePoint start, EdgePoint end, const EdgeWalkKind& kind, EdgeTables& tables, bool wide = false,
+              TableRows window = {});
 
 // Whether any corner lies beyond the 16-bit range in x or y.
 bool NeedsWideWalk(const FaceCornerList& corners);
@@ -41,7 +49,8 @@ bool NeedsWideWalk(const FaceCornerList& corners);
 void WalkOpeningQuad(const ScreenCornerList& screen, const QuadCornerList& texture, EdgeTables& tables);
 // The model scene's textured and flat faces.
 void WalkTexturedQuad(const FaceCornerList& corners, const QuadCornerList& texture, const FaceDepthList& depths,
-                      EdgeTables& tables);
-void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables);
+                      EdgeTables& tables, TableRows window = {});
+void WalkFlatQuad(const FaceCornerList& corners, const FaceDepthList& depths, EdgeTables& tables,
+                  TableRows window = {});
 
 }  // namespace ironbars::raster

@@ -1,5 +1,8 @@
 #include "scenes/model/face_pipeline.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/bits.h"
 #include "raster/edge_walker.h"
 #include "raster/fixed_point.h"
@@ -40,31 +43,115 @@ int32_t Winding(const raster::FaceCornerList& c) {
   return WrapSub(Low32(a), Low32(b));
 }
 
-void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                    raster::EdgeTables& tables, const ModelTargets& targets) {
-  // The rasterizer's corner k is the face's stored corner 3 - k; texture
-  // pair k goes with rasterizer corner k.
+namespace {
+
+// Hands every face over in turn, textured faces first, then flat ones,
+// each in stored order, and calls shown(textured) for each face not
+// rejected, with its records in `handOver` and, for a textured face, its
+// texture corners in `quadCorners`. The rasterizer's corner k is the face's
+// stored corner 3 - k; texture pair k goes with rasterizer corner k.
+template <typename Shown>
+void HandOverFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners, Shown shown) {
   for (const TexturedFace& face : TexturedFaceList) {
     const TexturePattern& pattern = TexturePatterns[static_cast<size_t>(face.pattern - 1)];
-    const bool shown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
+    const bool isShown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
       quadCorners[j] = {static_cast<int16_t>(16 * pattern[j].u), static_cast<int16_t>(16 * pattern[j].v)};
       return raster::FacePoint{p.sx, p.sy};
     });
-    if (!shown) continue;
-    raster::WalkTexturedQuad(handOver.FaceCorners, quadCorners, handOver.FaceDepths, tables);
-    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, handOver.FaceCorners, tables);
+    if (isShown) shown(true);
   }
   for (size_t f = 0; f < FlatFaceList.size(); ++f) {
     const FlatFace& face = FlatFaceList[f];
     handOver.FaceColour = f == kEyeFaces[0]   ? state.EyeColours[0]
                           : f == kEyeFaces[1] ? state.EyeColours[1]
                                               : face.colour;
-    const bool shown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
+    const bool isShown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
       return raster::FacePoint{SnapToPixel(p.sx), SnapToPixel(p.sy)};
     });
-    if (!shown) continue;
-    raster::WalkFlatQuad(handOver.FaceCorners, handOver.FaceDepths, tables);
-    raster::FillFlatDepthSpans(targets.frame, targets.depth, handOver.FaceCorners, tables, handOver.FaceColour);
+    if (isShown) shown(false);
+  }
+}
+
+// One face walked and filled, where it reaches the band's rows.
+void DrawFace(bool textured, const raster::FaceCornerList& corners, const raster::QuadCornerList& texture,
+              const raster::FaceDepthList& depths, uint8_t colour, raster::EdgeTables& tables,
+              const ModelTargets& targets, raster::RowBand band) {
+  if (!raster::FaceReachesBand(corners, band)) return;
+  if (textured) {
+    raster::WalkTexturedQuad(corners, texture, depths, tables, raster::RowsRead(band));
+    raster::FillTexturedDepthSpans(targets.texture, targets.frame, targets.depth, corners, tables,
+                                   raster::PixelLoops::kFast, band);
+  } else {
+    raster::WalkFlatQuad(corners, depths, tables, raster::RowsRead(band));
+    raster::FillFlatDepthSpans(targets.frame, targets.depth, corners, tables, colour, raster::PixelLoops::kFast, band);
+  }
+}
+
+// The screen rows a face's corners span.
+int64_t ScreenRowsOf(const raster::FaceCornerList& corners) {
+  const auto [lowest, highest] = std::minmax_element(
+      corners.begin(), corners.end(), [](raster::FacePoint a, raster::FacePoint b) { return a.y < b.y; });
+  const int32_t top = std::max(raster::RowOf(lowest->y), 0);
+  const int32_t bottom = std::min(raster::RowOf(highest->y), raster::kScreenRows);
+  return std::max(bottom - top, 0);
+}
+
+}  // namespace
+
+void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                    raster::EdgeTables& tables, const ModelTargets& targets) {
+  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+    DrawFace(textured, handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, tables, targets,
+             {});
+  });
+}
+
+BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
+    : workers_(threads), rowsForBands_(rowsForBands), tables_(workers_.Threads() > 1 ? kBands : 1) {
+  shown_.reserve(TexturedFaceList.size() + FlatFaceList.size());
+}
+
+void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                       raster::EdgeTables& tables, const ModelTargets& targets) {
+  const size_t bands = tables_.size();
+  if (bands == 1) {
+    DrawModelFaces(state, handOver, quadCorners, tables, targets);
+    return;
+  }
+  // The hand-over once, on this thread: the records come out as one pass
+  // leaves them.
+  shown_.clear();
+  int64_t shownRows = 0;
+  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+    shown_.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
+    shownRows += ScreenRowsOf(handOver.FaceCorners);
+  });
+  if (shownRows < rowsForBands_) {
+    for (const ShownFace& face : shown_) {
+      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
+    }
+    return;
+  }
+  workers_.Run(bands, [&](size_t band) {
+    raster::EdgeTables& own = tables_[band];
+    own = tables;
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    for (const ShownFace& face : shown_) {
+      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
+    }
+  });
+  // Each band's tables hold the last values of its own rows.
+  for (size_t band = 0; band < bands; ++band) {
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    const auto first = static_cast<size_t>(rows.first);
+    const auto count = static_cast<size_t>(raster::LastTableRow(rows) + 1 - rows.first);
+    for (const auto& [from, to] :
+         {std::pair{&tables_[band].left, &tables.left}, std::pair{&tables_[band].right, &tables.right}}) {
+      std::copy_n(from->x.begin() + first, count, to->x.begin() + first);
+      std::copy_n(from->u.begin() + first, count, to->u.begin() + first);
+      std::copy_n(from->v.begin() + first, count, to->v.begin() + first);
+      std::copy_n(from->depth.begin() + first, count, to->depth.begin() + first);
+    }
   }
 }
 

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/segment.h"
 #include "raster/depth_span_filler.h"
 #include "raster/quad.h"
+#include "runtime/band_workers.h"
 #include "scenes/model/model_state.h"
 
 namespace ironbars::scenes::model {
@@ -36,5 +38,45 @@ struct ModelTargets {
 
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                     raster::EdgeTables& tables, const ModelTargets& targets);
+
+// The faces drawn in bands of rows side by side, with the same pixels,
+// depths, hand-over records and tables as DrawModelFaces: the faces are
+// handed over once, then each band walks and fills, in the same order, the
+// faces shown that reach its rows, on its own copy of the tables taken as it
+// starts; the tables given get each band's own rows back.
+class BandedFaces {
+ public:
+  // With one thread, one band. `rowsForBands`: see kRowsForBands.
+  explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads(), int64_t rowsForBands = kRowsForBands);
+
+  void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+            raster::EdgeTables& tables, const ModelTargets& targets);
+  size_t Threads() const { return workers_.Threads(); }
+  // The bands of 10 rows: more than threads, so that a thread the system is
+  // slow to wake leaves its bands to the others.
+  static constexpr size_t kBands = 20;
+  // A frame whose shown faces span fewer screen rows than this, summed, is
+  // drawn in one pass on the calling thread: its work is less than what
+  // moving the frame's and the depth buffer's lines between the cores'
+  // caches costs. Measured on the model scene's frames: 93 small faces over
+  // 600 rows drew in 35 us on one thread and 70-80 us in bands; 33 faces
+  // over 1,900 rows in 128 us and 80-95 us; 85 faces over 6,600 rows in
+  // 280 us and 165-195 us.
+  static constexpr int64_t kRowsForBands = 1'200;
+
+ private:
+  // A face handed over and not rejected: its records as handed over.
+  struct ShownFace {
+    raster::FaceCornerList corners;
+    raster::QuadCornerList texture;  // textured faces
+    raster::FaceDepthList depths;
+    uint8_t colour;  // flat faces
+    bool textured;
+  };
+  runtime::BandWorkers workers_;
+  int64_t rowsForBands_;
+  std::vector<raster::EdgeTables> tables_;  // one a band
+  std::vector<ShownFace> shown_;            // this frame's, in draw order
+};
 
 }  // namespace ironbars::scenes::model

@@ -31,13 +31,15 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
   std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
 
   const ModelTargets targets{buffers.work, buffers.frame, buffers.depth};
+  // The threads that draw the frames' bands live as long as the scene.
+  BandedFaces faces;
   while (true) {
     PoseFigure(state);
     // One snapshot of the angles per frame: their whole parts.
     const int16_t yaw = WholeAngle(state.camera.CameraYaw);
     const int16_t pitch = WholeAngle(state.camera.CameraPitch);
     ProjectVertices(state, yaw, pitch);
-    DrawModelFaces(state, handOver, quadCorners_, tables_, targets);
+    faces.Draw(state, handOver, quadCorners_, tables_, targets);
     PresentModelFrame(buffers);
     if (state.SceneEndFlag != 0) return kEndedByScript;
     if (pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape) return kEndedByEsc;

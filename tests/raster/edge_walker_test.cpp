@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ironbars::raster {
@@ -165,6 +167,42 @@ TEST(WalkEdge, TheWideWalkMatchesTheNarrowOneWithinRange) {
       EXPECT_EQ(narrow.right.x, wide.right.x);
       EXPECT_EQ(narrow.right.u, wide.right.u);
       EXPECT_EQ(narrow.right.depth, wide.right.depth);
+    }
+  }
+}
+
+// A window of rows: its rows hold what the whole walk leaves there (the
+// values stepped on exactly past the rows before it, the clipped top's
+// advance included), the rows outside it what they held.
+TEST(WalkEdge, AWindowStoresItsRowsAsTheWholeWalkAndLeavesTheRest) {
+  const std::vector<std::pair<EdgePoint, EdgePoint>> edges = {
+      {kTop, kBottom},
+      {{-3000, -1700, 16, 1088, 40}, {2900, 1900, 2048, 1648, 900}},                       // clipped above and below
+      {{12'000, -3000, 5, 7, -20}, {-12'000, 600, 300, 90, 3000}},                         // steep members
+      {{-2'000'000, -90, -32000, 32000, -900}, {1'900'000, 3000, 32000, -32000, 60'000}},  // wide, wrapping steps
+  };
+  const std::vector<TableRows> windows = {{0, 0}, {0, 45}, {19, 19}, {37, 120}, {99, 100}, {150, 200}, {200, 200}};
+  for (size_t e = 0; e < edges.size(); ++e) {
+    const auto& [start, end] = edges[e];
+    const bool wide = e == 3;
+    for (const EdgeWalkKind& kind : {kTexturedEdges, kFlatEdges}) {
+      EdgeTables whole = Sentinel();
+      WalkEdge(start, end, kind, whole, wide);
+      for (const TableRows& window : windows) {
+        EdgeTables part = Sentinel();
+        WalkEdge(start, end, kind, part, wide, window);
+        const EdgeTables untouched = Sentinel();
+        for (size_t r = 0; r < static_cast<size_t>(kTableRows); ++r) {
+          const bool inside = static_cast<int32_t>(r) >= window.first && static_cast<int32_t>(r) <= window.last;
+          const EdgeTables& expected = inside ? whole : untouched;
+          const std::string where = "edge " + std::to_string(e) + ", window " + std::to_string(window.first) + "-" +
+                                    std::to_string(window.last) + ", row " + std::to_string(r);
+          ASSERT_EQ(part.right.x[r], expected.right.x[r]) << where;
+          ASSERT_EQ(part.right.u[r], expected.right.u[r]) << where;
+          ASSERT_EQ(part.right.v[r], expected.right.v[r]) << where;
+          ASSERT_EQ(part.right.depth[r], expected.right.depth[r]) << where;
+        }
+      }
     }
   }
 }

@@ -4,7 +4,9 @@
 // both outcomes of the depth test and texel 0 occur throughout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,23 +185,32 @@ TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
   }
 }
 
-TEST_P(LoopsAgree, OnSeededRandomQuads) {
-  // Corners mostly around the screen, some far beyond it; arbitrary depths
-  // and texture coordinates; both windings.
-  std::mt19937 random(18);
+// Quad `quad` of a seeded run: corners mostly around the screen, every
+// tenth far beyond it; arbitrary depths and texture coordinates; both
+// windings.
+struct RandomQuad {
+  FaceCornerList corners{};
+  QuadCornerList uv{};
+  FaceDepthList depths{};
+};
+RandomQuad NextRandomQuad(std::mt19937& random, int quad) {
   const auto coordinate = [&](int32_t reach) {
     return static_cast<int32_t>(random() % (2 * static_cast<uint32_t>(reach) + 1)) - reach;
   };
+  const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
+  RandomQuad q;
+  for (size_t i = 0; i < 4; ++i) {
+    q.corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
+    q.uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
+    q.depths[i] = coordinate(600'000);
+  }
+  return q;
+}
+
+TEST_P(LoopsAgree, OnSeededRandomQuads) {
+  std::mt19937 random(18);
   for (int quad = 0; quad < 400; ++quad) {
-    const int32_t reach = quad % 10 == 0 ? 1'000'000 : 4'000;
-    FaceCornerList corners{};
-    QuadCornerList uv{};
-    FaceDepthList depths{};
-    for (size_t i = 0; i < 4; ++i) {
-      corners[i] = {coordinate(reach), coordinate(reach * 3 / 5)};
-      uv[i] = {static_cast<int16_t>(random()), static_cast<int16_t>(random())};
-      depths[i] = coordinate(600'000);
-    }
+    auto [corners, uv, depths] = NextRandomQuad(random, quad);
     EdgeTables tables;
     ScreenCornerList screen{};
     switch (GetParam()) {
@@ -220,6 +231,111 @@ TEST_P(LoopsAgree, OnSeededRandomQuads) {
     ASSERT_TRUE(SameFromBoth(GetParam(), corners, tables)) << "quad " << quad;
   }
 }
+
+// Which band owns each byte of the frame block and of the depth buffer: the
+// band of the pixel's row (the last band also what lies past the picture),
+// a depth entry going with its pixel; kNone for the entries no pixel has.
+constexpr size_t kNone = SIZE_MAX;
+struct Owners {
+  explicit Owners(size_t count) : pixel(kBlockBytes, kNone), depth(kDepthBufferBytes, kNone) {
+    for (size_t b = 0; b < count; ++b) {
+      const RowBand band = BandOfRows(b, count);
+      const size_t end = b + 1 == count ? kBlockBytes : static_cast<size_t>(band.end) * 320;
+      for (size_t p = static_cast<size_t>(band.first) * 320; p < end; ++p) pixel[p] = b;
+    }
+    for (size_t at = 0; at < kDepthBufferBytes; ++at) {
+      const size_t entry = (at % kBlockBytes) / 2;
+      if (at < kBlockBytes) {
+        if (entry <= 32'000) depth[at] = pixel[entry];  // entry 32,000: row 99's pixel at column 320
+      } else if (const size_t p = entry >= 32'000 ? entry : entry + 32'768; p <= 64'000) {
+        depth[at] = pixel[p];  // the second half wraps at 65,536 bytes
+      }
+    }
+  }
+  std::vector<size_t> pixel, depth;
+};
+
+// Takes into `together` the bytes of `own` that band `b` owns, and fails
+// where the band changed a byte it does not own; `own` is left as `noise`
+// again. Whole chunks the band left alone are passed over.
+::testing::AssertionResult TakeOwned(size_t b, const std::vector<size_t>& owner, std::vector<uint8_t>& own,
+                                     const std::vector<uint8_t>& noise, std::vector<uint8_t>& together) {
+  constexpr size_t kChunk = 4096;
+  for (size_t chunk = 0; chunk < own.size(); chunk += kChunk) {
+    if (std::memcmp(own.data() + chunk, noise.data() + chunk, kChunk) == 0) continue;
+    for (size_t i = chunk; i < chunk + kChunk; ++i) {
+      if (owner[i] == b) {
+        together[i] = own[i];
+      } else if (own[i] != noise[i]) {
+        return ::testing::AssertionFailure() << "band " << b << " wrote byte " << i << " of another";
+      }
+      own[i] = noise[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each band filled alone touches only what it owns, and what the bands own
+// put together is the whole picture's fill.
+::testing::AssertionResult SameInBands(Filler filler, const FaceCornerList& corners, const EdgeTables& tables,
+                                       size_t count) {
+  static const Buffers noise(19);
+  static const std::array<Owners, 4> owners = {Owners(1), Owners(2), Owners(7), Owners(200)};
+  const Owners& owner = owners[count == 1 ? 0 : count == 2 ? 1 : count == 7 ? 2 : 3];
+  Buffers whole = noise;
+  Fill(filler, whole, corners, tables, PixelLoops::kReference);
+  Buffers together = noise;
+  Buffers own = noise;
+  for (size_t b = 0; b < count; ++b) {
+    const RowBand band = BandOfRows(b, count);
+    if (filler == Filler::kTexturedDepth) {
+      FillTexturedDepthSpans(own.Texture(), own.Frame(), own.Depth(), corners, tables, PixelLoops::kFast, band);
+    } else {
+      FillFlatDepthSpans(own.Frame(), own.Depth(), corners, tables, 0xA5, PixelLoops::kFast, band);
+    }
+    if (auto taken = TakeOwned(b, owner.pixel, own.frame, noise.frame, together.frame); !taken) return taken;
+    if (auto taken = TakeOwned(b, owner.depth, own.depth, noise.depth, together.depth); !taken) return taken;
+  }
+  if (together.frame != whole.frame) return ::testing::AssertionFailure() << count << " bands: other pixels";
+  if (together.depth != whole.depth) return ::testing::AssertionFailure() << count << " bands: other depths";
+  return ::testing::AssertionSuccess();
+}
+
+class BandsAgree : public ::testing::TestWithParam<Filler> {};
+
+// 2 bands meet between rows 99 and 100, where the depth buffer's halves
+// do; 7 bands on rows of no round number; 200 bands of one row each put a
+// band's edge under every span of the table.
+constexpr std::array<size_t, 4> kBandCounts = {1, 2, 7, 200};
+
+TEST_P(BandsAgree, OnEverySpanOfTheTable) {
+  for (const SpanCase& c : kSpans) {
+    EdgeTables tables;
+    SetRow(tables, c);
+    for (const size_t count : kBandCounts)
+      EXPECT_TRUE(SameInBands(GetParam(), RowCorners(c.row), tables, count)) << c.name;
+  }
+}
+
+TEST_P(BandsAgree, OnSeededRandomQuads) {
+  std::mt19937 random(20);
+  for (int quad = 0; quad < 60; ++quad) {
+    const auto [corners, uv, depths] = NextRandomQuad(random, quad);
+    EdgeTables tables;
+    if (GetParam() == Filler::kTexturedDepth) {
+      WalkTexturedQuad(corners, uv, depths, tables);
+    } else {
+      WalkFlatQuad(corners, depths, tables);
+    }
+    for (const size_t count : kBandCounts)
+      ASSERT_TRUE(SameInBands(GetParam(), corners, tables, count)) << "quad " << quad;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthFillers, BandsAgree, ::testing::Values(Filler::kTexturedDepth, Filler::kFlatDepth),
+                         [](const ::testing::TestParamInfo<Filler>& param) {
+                           return std::string(param.param == Filler::kTexturedDepth ? "TexturedDepth" : "FlatDepth");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Fillers, LoopsAgree,
                          ::testing::Values(Filler::kTexturedDepth, Filler::kFlatDepth, Filler::kOpening),

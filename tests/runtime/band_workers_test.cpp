@@ -1,0 +1,58 @@
+#include "runtime/band_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace ironbars::runtime {
+namespace {
+
+TEST(BandWorkers, EachRoundCallsEveryBandOnceAndEndsAfterThem) {
+  for (const size_t threads : {size_t{1}, size_t{2}, size_t{5}}) {
+    BandWorkers workers(threads);
+    ASSERT_EQ(workers.Threads(), BandWorkers::kThreaded ? threads : 1);
+    for (const size_t bands : {size_t{0}, size_t{1}, size_t{3}, size_t{20}}) {
+      std::vector<int> calls(bands, 0);
+      for (int round = 1; round <= 100; ++round) {
+        workers.Run(bands, [&](size_t band) { ++calls[band]; });
+        // Read only after Run: every band's writes are seen.
+        for (size_t band = 0; band < bands; ++band) {
+          ASSERT_EQ(calls[band], round) << threads << " threads, band " << band << " of " << bands;
+        }
+      }
+    }
+  }
+}
+
+TEST(BandWorkers, OneThreadIsTheCallersAndTheOthersShareTheBands) {
+  BandWorkers alone(1);
+  std::thread::id where;
+  alone.Run(1, [&](size_t) { where = std::this_thread::get_id(); });
+  EXPECT_EQ(where, std::this_thread::get_id());
+  if (!BandWorkers::kThreaded) return;
+  // Bands that wait until another band has run on another thread: the
+  // round ends only if the pool's threads take bands too.
+  BandWorkers pool(3);
+  std::atomic<int> elsewhere{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  pool.Run(2, [&](size_t) {
+    if (std::this_thread::get_id() != caller) {
+      elsewhere.fetch_add(1);
+      elsewhere.notify_all();
+    } else {
+      elsewhere.wait(0);
+    }
+  });
+  EXPECT_GE(elsewhere.load(), 1);
+}
+
+TEST(BandWorkers, NoFewerThanOneThread) {
+  EXPECT_EQ(BandWorkers(0).Threads(), 1u);
+  EXPECT_GE(BandWorkers::DefaultThreads(), 1u);
+  EXPECT_LE(BandWorkers::DefaultThreads(), BandWorkers::kMostThreads);
+}
+
+}  // namespace
+}  // namespace ironbars::runtime
