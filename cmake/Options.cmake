@@ -26,6 +26,12 @@ endif()
 # faster.
 if((IRONBARS_SANITIZE OR IRONBARS_TSAN) AND CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-O1)
+  # GCC 12 to 14 under the sanitizers at -O1 warn that <regex>'s own
+  # std::function members "may be used uninitialized" (GCC bug 105616); the
+  # plain builds keep the warning for our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 if(IRONBARS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
