@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/session.h"
@@ -120,6 +121,12 @@ TEST_F(Runs, AJumpToTheModelSceneShowsTheFirstPictureOfItsScriptAndStaysPausedTh
     EXPECT_EQ(first.sequence, expected.sequence);
     EXPECT_EQ(first.time, expected.time);
     EXPECT_TRUE(first.pixels == expected.pixels);
+    // The status names a picture once it has been handed over, a moment
+    // after the recorder has it: the test waits for that sign.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (run.Status().time < first.time && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(run.Status().phase, runtime::kModelScriptPhase);
     EXPECT_EQ(run.Status().time, expected.time);
   }
