@@ -137,6 +137,8 @@ case "$scenario" in
     "$ironbars" --frames frames --esc-at 23 >/dev/null 2>&1 || fail "the --frames run failed"
     if [ "$glx" = noglx ]; then start_x 1600x1200 -extension GLX; else start_x 1600x1200; fi
     start --window-scale 4 --scaling "$mode" --renderer "$renderer" --verbose
+    # The window shows before its presenter is made and names itself.
+    line err.txt 'presenting with'
     case "$renderer/$glx" in
       gl/glx) grep -q 'presenting with OpenGL' err.txt || fail "not the OpenGL presenter" ;;
       *) grep -q 'presenting with SDL renderer' err.txt || fail "not the SDL renderer" ;;
