@@ -145,8 +145,9 @@ try {
     await page.close();
   }
 
-  // 2. Screenshots at 5, 40 and 75 s of machine time, on the fast clock.
-  for (const at of [5, 40, 75]) {
+  // 2. Screenshots at 0 (the start text), 5, 40 and 75 s of machine time, on
+  // the fast clock.
+  for (const at of [0, 5, 40, 75]) {
     const page = await OpenPage(`?clock=fast&autostart=1&test=1&until=${at}`);
     await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 120_000, polling: 200});
     await page.screenshot({path: join(shots, `at-${at}s.png`)});
