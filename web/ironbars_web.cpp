@@ -44,8 +44,8 @@ EM_JS(void, ironbarsAttach, (void* session, int modelPhase, int closingPhase),
 // (halves) when the page asked for them. `same`: the bytes are those of the
 // picture handed over before it, which the page already holds.
 EM_JS(void, ironbarsPicture,
-      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, int phase, int same,
-       uint32_t pixelsHi, uint32_t pixelsLo, uint32_t dacHi, uint32_t dacLo),
+      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, int phase, int same, uint32_t pixelsHi,
+       uint32_t pixelsLo, uint32_t dacHi, uint32_t dacLo),
       { Module.ironbarsHost.picture(pixels, dac, time, sequence, phase, same, pixelsHi, pixelsLo, dacHi, dacLo); });
 // A text-mode picture: 720x400 colours 0-15 and their 6-bit palette, and
 // the page it was drawn from (80x25 cells of character and attribute); its
