@@ -221,11 +221,11 @@ try {
   // 5. The closing scene ignores Esc: the run goes on to its natural end,
   // every picture as the golden trace's.
   {
-    const page = await OpenPage('?test=1&clock=fast&autostart=1&until=80');
+    const page = await OpenPage('?test=1&clock=fast&autostart=1&until=75');
     await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 120_000, polling: 200});
     const before = await Report(page);
-    Check(before.machinePhase === before.phases.closing, `at 80 s the machine is in the closing scene (phase ${
-                                                           before.machinePhase})`);
+    Check(before.machinePhase === before.phases.closing && before.ended === null,
+          `at 75 s the machine is in the closing scene (phase ${before.machinePhase}), the run not yet ended`);
     await page.keyboard.down('Escape');
     await page.keyboard.up('Escape');
     await page.evaluate(() => window.ironbarsGoOn());

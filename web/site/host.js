@@ -149,7 +149,7 @@ class Run {
     this.latest = null;  // the newest picture handed over, for the ones that repeat it
     this.queue = [];     // not yet due: {time, phase, text, picture}
     this.current = null;  // the queue entry on show
-    this.stopAt = options.fast ? options.until : Infinity;  // on the fast clock
+    this.holdEnd = Infinity;  // after the end: where the fast clock's exit hold ends
     this.origin = 0;  // the audio clock at machine time 0, in seconds
     this.paused = false;
     this.over = false;
@@ -196,6 +196,11 @@ class Run {
     this.Step();
   }
 
+  // Where the fast clock stops: until=, or the end of the exit hold.
+  FastStop() {
+    return options.fast ? Math.min(options.until, this.holdEnd) : Infinity;
+  }
+
   // Seconds on the clock the machine follows.
   Clock() {
     return this.audio ? this.audio.context.currentTime : performance.now() / 1000;
@@ -204,7 +209,7 @@ class Run {
   Step() {
     if (!this.session || this.paused) return;
     if (options.fast || this.catchUp) {
-      this.limit = Math.min(this.limit + kFastStepClocks, this.stopAt);
+      this.limit = Math.min(this.limit + kFastStepClocks, this.FastStop());
     } else {
       let seconds = this.Clock() - this.origin;
       const behind = seconds - this.limit / kPitHz;
@@ -362,10 +367,10 @@ class Run {
         if (run.session) run.Suspended();
         return new Promise((resolve) => {
           run.resume = resolve;
-          if (((options.fast && run.limit < run.stopAt) || run.catchUp) && !run.over) {
+          if (((options.fast && run.limit < run.FastStop()) || run.catchUp) && !run.over) {
             setTimeout(() => run.Step(), 0);
           }
-          report.stopped = options.fast && run.limit >= run.stopAt;
+          report.stopped = options.fast && run.limit >= run.FastStop();
         });
       },
       picture(pixels, dac, time, sequence, phase, same, pixelsHi, pixelsLo, dacHi, dacLo) {
@@ -423,7 +428,7 @@ class Run {
         if (run.over) return;
         report.ended = {code, time};
         // On the fast clock DOS's prompt runs for the hosts' exit hold.
-        if (options.fast) run.stopAt = Math.min(options.until, time + hold);
+        run.holdEnd = time + hold;
         document.getElementById('again-panel').classList.remove('hidden');
       },
     };
