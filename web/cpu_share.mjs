@@ -30,8 +30,8 @@ const browser = await chromium.launch({
 });
 const servers = [];
 const targets = [{name: 'do-nothing WebGL loop', html: kIdleLoop}];
-for (const spec of sites) {
-  const [name, dir] = spec.split('=');
+for (const site of sites) {
+  const [name, dir] = site.split('=');
   const server = await Serve(dir);
   servers.push(server);
   targets.push({name, url: `http://127.0.0.1:${server.address().port}/`});
