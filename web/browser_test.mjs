@@ -26,15 +26,16 @@ function Check(ok, what) {
 }
 
 // The golden trace's sections this test knows: each begins at a line of its
-// name ("pictures 5502") and holds the lines of its own form up to the next
-// section; sections of other names, and lines of other forms, are passed by.
+// name and a number ("pictures 5502", "text screens 351") and holds the
+// lines of its own form up to the next section; sections of other names,
+// and lines of other forms, are passed by.
 function ParseTrace(text) {
   const sections = new Map();
   let body = null;
   for (const line of text.split('\n')) {
     if (/^[a-z]/.test(line)) {
       body = [];
-      sections.set(line.split(' ')[0], {header: line, body});
+      sections.set(line.replace(/ \d.*$/, ''), {header: line, body});
     } else if (body && line && !line.startsWith('#')) {
       body.push(line);
     }
@@ -43,8 +44,18 @@ function ParseTrace(text) {
   return {
     pictures: lines('pictures', /^\d+ \d+ \d+ [0-9a-f]{16} [0-9a-f]{16}$/),
     audio: lines('audio', /^\d+ [0-9a-f]{16}$/),
+    textPictures: lines('text screens', /^\d+ \d+ \d+ [0-9a-f]{16}$/),
+    textCount: Number(sections.get('text screens').header.split(' ')[2]),
     exit: Number(sections.get('exit').header.split(' ')[1]),
   };
+}
+
+// Runs of pictures ("FIRST LAST ...") cut to the first `count` pictures.
+function FirstPictures(runs, count) {
+  return runs.filter((l) => Number(l.split(' ')[0]) < count).map((l) => {
+    const [first, last, ...rest] = l.split(' ');
+    return [first, Math.min(Number(last), count - 1), ...rest].join(' ');
+  });
 }
 
 // The first line where two lists differ, for the message.
@@ -122,14 +133,21 @@ try {
             `${FirstDifference(r.audioSeconds, golden.audio)})`);
     Check(r.text.includes(kStartText), 'the start text was printed');
     goldenEnd = r.ended.time;
+    // DOS's prompt for the hosts' exit hold, then the machine stands still.
+    await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 60_000, polling: 200});
+    const text = FirstPictures((await Report(page)).textPictures, golden.textCount);
+    Check(FirstDifference(text, golden.textPictures) === 'none',
+          `the first ${golden.textCount} text pictures (the start text, the exit hold) equal the golden trace's ` +
+            `(first difference: ${FirstDifference(text, golden.textPictures)})`);
     await page.waitForFunction(() => window.ironbarsTest.shown > 0 && !document.getElementById('again-panel')
                                  .classList.contains('hidden'));
     await page.screenshot({path: join(shots, 'exit-text.png')});
     await page.close();
   }
 
-  // 2. Screenshots at 5, 40 and 75 s of machine time, on the fast clock.
-  for (const at of [5, 40, 75]) {
+  // 2. Screenshots at 0 (the start text), 5, 40 and 75 s of machine time, on
+  // the fast clock.
+  for (const at of [0, 5, 40, 75]) {
     const page = await OpenPage(`?clock=fast&autostart=1&test=1&until=${at}`);
     await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 120_000, polling: 200});
     await page.screenshot({path: join(shots, `at-${at}s.png`)});
@@ -189,6 +207,13 @@ try {
     const shown = await Report(page);
     Check(ShowsExitText(shown), `after Esc the text page shows the exit text (its first row "${
                                   (shown.textPage ?? '').split('\n')[0]}")`);
+    // DOS's prompt runs on the audio clock: the cursor blinks, 8 pictures on
+    // and 8 off. Two whole runs after the first one at the prompt.
+    await WaitFor(page, 'r.textPictures.length >= 6', {}, 10_000);
+    const runs = (await Report(page)).textPictures.slice(-4, -1).map((l) => l.split(' '));
+    const length = (run) => Number(run[1]) - Number(run[0]) + 1;
+    Check(length(runs[1]) === 8 && length(runs[2]) === 8 && runs[0][3] === runs[2][3] && runs[1][3] !== runs[2][3],
+          `after Esc the cursor blinks at the prompt (text picture runs ${runs.map((r) => r.join(' ')).join(', ')})`);
     await page.screenshot({path: join(shots, 'after-esc.png')});
     await page.close();
   }
@@ -196,11 +221,11 @@ try {
   // 5. The closing scene ignores Esc: the run goes on to its natural end,
   // every picture as the golden trace's.
   {
-    const page = await OpenPage('?test=1&clock=fast&autostart=1&until=80');
+    const page = await OpenPage('?test=1&clock=fast&autostart=1&until=75');
     await page.waitForFunction(() => window.ironbarsTest.stopped === true, null, {timeout: 120_000, polling: 200});
     const before = await Report(page);
-    Check(before.machinePhase === before.phases.closing, `at 80 s the machine is in the closing scene (phase ${
-                                                           before.machinePhase})`);
+    Check(before.machinePhase === before.phases.closing && before.ended === null,
+          `at 75 s the machine is in the closing scene (phase ${before.machinePhase}), the run not yet ended`);
     await page.keyboard.down('Escape');
     await page.keyboard.up('Escape');
     await page.evaluate(() => window.ironbarsGoOn());

@@ -15,6 +15,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -40,20 +41,28 @@ EM_JS(void, ironbarsAttach, (void* session, int modelPhase, int closingPhase),
       { Module.ironbarsHost.attach(session, modelPhase, closingPhase); });
 // A graphics picture: 64,000 indices and 768 6-bit DAC bytes; its machine
 // time, its sequence number and the timeline's phase; the FNV-1a hashes
-// (halves) when the page asked for them.
+// (halves) when the page asked for them. `same`: the bytes are those of the
+// picture handed over before it, which the page already holds.
 EM_JS(void, ironbarsPicture,
-      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, int phase, uint32_t pixelsHi,
+      (const uint8_t* pixels, const uint8_t* dac, double time, double sequence, int phase, int same, uint32_t pixelsHi,
        uint32_t pixelsLo, uint32_t dacHi, uint32_t dacLo),
-      { Module.ironbarsHost.picture(pixels, dac, time, sequence, phase, pixelsHi, pixelsLo, dacHi, dacLo); });
+      { Module.ironbarsHost.picture(pixels, dac, time, sequence, phase, same, pixelsHi, pixelsLo, dacHi, dacLo); });
 // A text-mode picture: 720x400 colours 0-15 and their 6-bit palette, and
-// the page it was drawn from (80x25 cells of character and attribute).
-EM_JS(void, ironbarsTextPicture, (const uint8_t* pixels, const uint8_t* palette, const uint8_t* cells, double time),
-      { Module.ironbarsHost.textPicture(pixels, palette, cells, time); });
+// the page it was drawn from (80x25 cells of character and attribute); its
+// machine time, its number among the text pictures and, when the page asked,
+// the hash of its colours. `same` as for a graphics picture: at the DOS
+// prompt the picture changes only when the cursor blinks.
+EM_JS(void, ironbarsTextPicture,
+      (const uint8_t* pixels, const uint8_t* palette, const uint8_t* cells, double time, double number, int same,
+       uint32_t pixelsHi, uint32_t pixelsLo),
+      { Module.ironbarsHost.textPicture(pixels, palette, cells, time, number, same, pixelsHi, pixelsLo); });
 EM_JS(void, ironbarsAudio, (const int16_t* samples, uint32_t frames), { Module.ironbarsHost.audio(samples, frames); });
 EM_JS(void, ironbarsAudioSecond, (uint32_t second, uint32_t hashHi, uint32_t hashLo),
       { Module.ironbarsHost.audioSecond(second, hashHi, hashLo); });
 EM_JS(void, ironbarsConsole, (const char* text, uint32_t length), { Module.ironbarsHost.console(text, length); });
-EM_JS(void, ironbarsEnded, (int code, double time), { Module.ironbarsHost.ended(code, time); });
+// The program has returned to DOS at `time`; `hold`: how long the native
+// hosts hold the exit text at the prompt by default (clocks).
+EM_JS(void, ironbarsEnded, (int code, double time, double hold), { Module.ironbarsHost.ended(code, time, hold); });
 
 namespace ironbars::web {
 
@@ -77,38 +86,49 @@ double Number(uint64_t v) { return static_cast<double>(v); }
 class PageDisplay final : public platform::DisplaySink {
  public:
   explicit PageDisplay(bool hashes) : hashes_(hashes) {}
-  // The intro's timeline, read at each picture for its phase; the machine,
-  // for its text page.
-  void Watch(const runtime::FrameClockState& timeline, const platform::Pc& pc) {
-    timeline_ = &timeline;
-    pc_ = &pc;
-  }
+  // The intro's timeline, read at each picture for its phase.
+  void Watch(const runtime::FrameClockState& timeline) { timeline_ = &timeline; }
   void ScanOut(const platform::Picture& picture) override {
-    // The start text is printed and the mode set to 13h comes before a
-    // retrace of the text mode: the page shows the text page as it stands
-    // then (the start text and the spinner), from the start of the run.
-    if (picture.sequence == 0 && !textShown_ && pc_ != nullptr) {
-      platform::TextScreen screen = pc_->CurrentTextScreen();
-      screen.time = 0;
-      ScanOutText(screen);
+    // Half the intro's pictures repeat the one before: the page keeps what
+    // it holds and draws nothing new for them.
+    const bool same = lastWasGraphics_ && picture.pixels == lastPixels_ && picture.dac == lastDac_;
+    if (!same) {
+      lastPixels_ = picture.pixels;
+      lastDac_ = picture.dac;
+      if (hashes_) {
+        pixelsHash_ = Fnv1a64(picture.pixels);
+        dacHash_ = Fnv1a64(picture.dac);
+      }
     }
-    const uint64_t pixels = hashes_ ? Fnv1a64(picture.pixels) : 0;
-    const uint64_t dac = hashes_ ? Fnv1a64(picture.dac) : 0;
+    lastWasGraphics_ = true;
     const int phase = timeline_ != nullptr ? timeline_->TimelinePhase : 0;
     ironbarsPicture(picture.pixels.data(), picture.dac.data(), Number(picture.time), Number(picture.sequence), phase,
-                    High(pixels), Low(pixels), High(dac), Low(dac));
+                    same ? 1 : 0, High(pixelsHash_), Low(pixelsHash_), High(dacHash_), Low(dacHash_));
   }
+  // The start text and the spinner, as the text page stood when the intro
+  // set mode 13h (machine time stands still while the instruments are
+  // synthesized): the page shows it from the start of the run.
+  void ScanOutTextAtModeSet(const platform::TextScreen& screen) override { ScanOutText(screen); }
   void ScanOutText(const platform::TextScreen& screen) override {
-    textShown_ = true;
-    const platform::TextPicture picture = platform::RenderTextScreen(screen);
-    ironbarsTextPicture(picture.pixels.data(), picture.palette.data(), screen.cells.data(), Number(screen.time));
+    const platform::TextPicture& picture = textCache_.Render(screen);
+    const bool same = !lastWasGraphics_ && textPictures_ > 0 && !textCache_.Changed();
+    if (textCache_.Changed() && hashes_) textHash_ = Fnv1a64(picture.pixels);
+    lastWasGraphics_ = false;
+    ironbarsTextPicture(picture.pixels.data(), picture.palette.data(), screen.cells.data(), Number(screen.time),
+                        Number(textPictures_++), same ? 1 : 0, High(textHash_), Low(textHash_));
   }
 
  private:
   bool hashes_;
   const runtime::FrameClockState* timeline_ = nullptr;
-  const platform::Pc* pc_ = nullptr;
-  bool textShown_ = false;
+  bool lastWasGraphics_ = false;
+  std::array<uint8_t, platform::kScreenBytes> lastPixels_{};
+  platform::Dac lastDac_{};
+  uint64_t pixelsHash_ = 0;
+  uint64_t dacHash_ = 0;
+  platform::TextPictureCache textCache_;
+  uint64_t textHash_ = 0;
+  uint64_t textPictures_ = 0;  // the start text's and every retrace's since
 };
 
 // The card's samples go to the page as they are mixed; under the test
@@ -162,7 +182,7 @@ struct Session {
     pc.AttachSoundCard(card, 0x220);
     card.SetAudioSink(&audio);
     intro.emplace(pc);
-    display.Watch(intro->frameClock.state, pc);
+    display.Watch(intro->frameClock.state);
   }
 
   static platform::PcConfig Config(const std::string& tail) {
@@ -235,7 +255,8 @@ int main(int argc, char** argv) {
   if (session->pc.ShutdownWasRequested()) {
     session->display.ScanOutText(session->pc.CurrentTextScreen());
   }
-  ironbarsEnded(code, static_cast<double>(session->pc.Now()));
+  ironbarsEnded(code, web::Number(session->pc.Now()),
+                web::Number(platform::ClocksInSeconds(platform::kDefaultExitHoldSeconds)));
   // DOS's prompt under the exit text: the text screen goes on being shown
   // (its cursor blinking) until the page ends the run.
   session->pc.ArmShutdownPoint(false);

@@ -19,6 +19,8 @@
 //   renderer=2d       the 2D canvas even where WebGL works
 //   test=1            report machine time and hashes in window.ironbarsTest
 //   clock=fast        with test=1: no audio clock, as fast as the page can
+//                     (after the end, the native hosts' exit hold at DOS's
+//                     prompt, then the machine stands still)
 //   until=SECONDS     with clock=fast: stop the machine there (for a screenshot)
 'use strict';
 
@@ -27,6 +29,7 @@ const kSampleRate = 44100;
 const kLeadSeconds = 0.1;        // the machine runs this far ahead of the audio clock
 const kMaxStepSeconds = 0.5;     // a longer gap (a hidden tab) moves the clock's origin instead
 const kFastStepClocks = kPitHz / 4;
+const kPostFrames = 2048;        // the sound goes to the worklet in blocks of about 46 ms
 const kScanEscape = 0x01;
 const kScanRelease = 0x80;
 const kSkipClocks = 5 * kPitHz;  // Left and Right
@@ -53,6 +56,7 @@ function Hex(hi, lo) {
 const report = {
   presenter: presenter.kind,
   pictures: [],      // "FIRST LAST TIME PIXELS DAC"
+  textPictures: [],  // "FIRST LAST TIME PIXELS", numbered among themselves
   textPage: null,    // the text screen on show: its 25 rows of characters
   audioSeconds: [],  // "SECOND HASH"
   text: '',
@@ -76,6 +80,8 @@ window.ironbarsGoOn = () => {
   run?.Step();
 };
 
+// The canvas is the 4:3 place itself (style.css): its backing store holds
+// the device pixels the picture covers and no more.
 function FitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   canvas.width = Math.round(canvas.clientWidth * ratio);
@@ -103,6 +109,28 @@ function Reached(target, time, phase) {
   return time >= target.time && phase >= target.phase;
 }
 
+// Pictures waiting to be shown, and their buffers used again once the
+// canvas has moved on from them: no allocation per picture.
+class PicturePool {
+  constructor() {
+    this.free = [];
+  }
+
+  // A picture of `indices` (width x height) and its 6-bit palette of `entries`.
+  Take(indices, width, height, dac, entries) {
+    const at = this.free.findIndex((p) => p.width === width && p.height === height && p.entries === entries);
+    const p = at >= 0 ? this.free.splice(at, 1)[0]
+                      : {width, height, entries, pixels: new Uint8Array(width * height), rgb: new Uint8Array(256 * 3)};
+    p.pixels.set(indices);
+    ExpandDac(dac, entries, p.rgb);
+    return p;
+  }
+
+  Give(p) {
+    this.free.push(p);
+  }
+}
+
 class Run {
   // `target`: a jump's, for a machine that starts on the fast clock.
   constructor(audio, target = null) {
@@ -115,9 +143,13 @@ class Run {
     this.resume = null;
     this.limit = 0;
     this.samplesSent = 0;
-    this.pendingSamples = [];
-    this.queue = [];  // pictures not yet due: {time, pixels, width, height, rgb}
-    this.current = null;
+    this.staged = new Int16Array(kPostFrames * 4);  // the card's samples not yet sent
+    this.stagedFrames = 0;
+    this.pictures = new PicturePool();
+    this.latest = null;  // the newest picture handed over, for the ones that repeat it
+    this.queue = [];     // not yet due: {time, phase, text, picture}
+    this.current = null;  // the queue entry on show
+    this.holdEnd = Infinity;  // after the end: where the fast clock's exit hold ends
     this.origin = 0;  // the audio clock at machine time 0, in seconds
     this.paused = false;
     this.over = false;
@@ -164,6 +196,11 @@ class Run {
     this.Step();
   }
 
+  // Where the fast clock stops: until=, or the end of the exit hold.
+  FastStop() {
+    return options.fast ? Math.min(options.until, this.holdEnd) : Infinity;
+  }
+
   // Seconds on the clock the machine follows.
   Clock() {
     return this.audio ? this.audio.context.currentTime : performance.now() / 1000;
@@ -172,7 +209,7 @@ class Run {
   Step() {
     if (!this.session || this.paused) return;
     if (options.fast || this.catchUp) {
-      this.limit = Math.min(this.limit + kFastStepClocks, options.fast ? options.until : Infinity);
+      this.limit = Math.min(this.limit + kFastStepClocks, this.FastStop());
     } else {
       let seconds = this.Clock() - this.origin;
       const behind = seconds - this.limit / kPitHz;
@@ -203,27 +240,25 @@ class Run {
     this.ShowDue();
   }
 
+  // The sound goes on in blocks (a message costs the page more than its
+  // bytes do); the machine's lead keeps the worklet ahead of what it plays.
   FlushSamples() {
-    if (!this.audio || this.pendingSamples.length === 0) return;
-    let frames = 0;
-    for (const s of this.pendingSamples) frames += s.length / 2;
+    if (!this.audio || this.stagedFrames === 0) return;
     if (this.catchUp) {
       // Not heard, only counted: sample n sounds at origin + n.
-      this.samplesSent += frames;
-      this.pendingSamples = [];
+      this.samplesSent += this.stagedFrames;
+      this.stagedFrames = 0;
       return;
     }
-    const all = new Float32Array(frames * 2);
-    let at = 0;
-    for (const s of this.pendingSamples) {
-      all.set(s, at);
-      at += s.length;
-    }
-    this.audio.node.port.postMessage({start: this.samplesSent, samples: all}, [all.buffer]);
-    this.samplesSent += frames;
-    this.pendingSamples = [];
+    if (this.stagedFrames < kPostFrames && !report.ended) return;
+    const samples = this.staged.slice(0, this.stagedFrames * 2);
+    this.audio.node.port.postMessage({start: this.samplesSent, samples}, [samples.buffer]);
+    this.samplesSent += this.stagedFrames;
+    this.stagedFrames = 0;
   }
 
+  // Shows the newest picture that is due; draws only when that is another
+  // picture than the one on the canvas.
   ShowDue() {
     let heard;
     if (options.fast) {
@@ -239,17 +274,35 @@ class Run {
       if (due.text && !this.current) break;
     }
     if (!due) return;
+    const before = this.current?.picture;
     this.current = due;
-    report.showingText = due.text === true;
+    report.showingText = due.text;
     report.shownTime = due.time;
     report.shownPhase = due.phase;
-    if (due.page !== undefined) report.textPage = due.page;
-    presenter.Upload(due.pixels, due.width, due.height, due.rgb);
-    presenter.Draw(options.scaling);
+    if (due.text && due.picture.page !== undefined) report.textPage = due.picture.page;
+    if (due.picture !== before) {
+      // No entry still queued shows the picture that goes off the canvas.
+      if (before) this.pictures.Give(before);
+      const p = due.picture;
+      presenter.Upload(p.pixels, p.width, p.height, p.rgb);
+      presenter.Draw(options.scaling);
+    }
     if (report.shown++ === 0) {
       report.firstPictureAt = performance.now() - report.startedAt;
-      report.firstShownText = due.text === true ? due.page : null;
+      report.firstShownText = due.text ? due.picture.page : null;
     }
+  }
+
+  // The picture the machine handed over, copied out of its memory (it is
+  // shown later, when its sound is heard); one that repeats the last is
+  // the last. The machine's memory holds the picture's bytes either way.
+  // True when the picture was copied.
+  Hold(pixels, dac, width, height, entries, same) {
+    if (same && this.latest) return false;
+    const heap = this.module.HEAPU8;
+    this.latest = this.pictures.Take(heap.subarray(pixels, pixels + width * height), width, height,
+                                     heap.subarray(dac, dac + entries * 3), entries);
+    return true;
   }
 
   Queue(picture) {
@@ -287,18 +340,23 @@ class Run {
   // The functions the C++ half calls (Module.ironbarsHost).
   Bridge() {
     const run = this;
-    let last = null;  // the newest picture run, for the report
-    // The picture runs as the golden trace writes them.
-    const Hashes = (sequence, time, pixelsHi, pixelsLo, dacHi, dacLo) => {
+    let lastPicture = null;  // the newest run of graphics pictures, for the report
+    let lastText = null;     // and of text pictures
+    // The picture runs as the golden trace writes them, into `runs` (the
+    // graphics pictures' or the text pictures', which have no DAC column).
+    const Hashes = (runs, number, time, pixelsHi, pixelsLo, dacHash) => {
       const pixelHash = Hex(pixelsHi, pixelsLo);
-      const dacHash = Hex(dacHi, dacLo);
-      if (last && last.pixels === pixelHash && last.dac === dacHash) {
-        last.last = sequence;
-        report.pictures[report.pictures.length - 1] = `${last.first} ${last.last} ${last.time} ${pixelHash} ${dacHash}`;
+      const line = (l) => `${l.first} ${l.last} ${l.time} ${l.pixels}` + (l.dac === null ? '' : ` ${l.dac}`);
+      const last = runs === report.pictures ? lastPicture : lastText;
+      if (last && last.runs === runs && last.pixels === pixelHash && last.dac === dacHash) {
+        last.last = number;
+        runs[runs.length - 1] = line(last);
         return;
       }
-      last = {first: sequence, last: sequence, time, pixels: pixelHash, dac: dacHash};
-      report.pictures.push(`${sequence} ${sequence} ${time} ${pixelHash} ${dacHash}`);
+      const opened = {runs, first: number, last: number, time, pixels: pixelHash, dac: dacHash};
+      if (runs === report.pictures) lastPicture = opened;
+      else lastText = opened;
+      runs.push(line(opened));
     };
     return {
       attach(session, modelPhase, closingPhase) {
@@ -309,61 +367,56 @@ class Run {
         if (run.session) run.Suspended();
         return new Promise((resolve) => {
           run.resume = resolve;
-          if (((options.fast && run.limit < options.until) || run.catchUp) && !run.over) {
+          if (((options.fast && run.limit < run.FastStop()) || run.catchUp) && !run.over) {
             setTimeout(() => run.Step(), 0);
           }
-          report.stopped = options.fast && run.limit >= options.until;
+          report.stopped = options.fast && run.limit >= run.FastStop();
         });
       },
-      picture(pixels, dac, time, sequence, phase, pixelsHi, pixelsLo, dacHi, dacLo) {
+      picture(pixels, dac, time, sequence, phase, same, pixelsHi, pixelsLo, dacHi, dacLo) {
         run.status = {time, phase, text: false};
         if (run.catchUp && Reached(run.catchUp, time, phase)) run.GoLive(time);
         if (options.test) {
-          Hashes(sequence, time, pixelsHi, pixelsLo, dacHi, dacLo);
+          Hashes(report.pictures, sequence, time, pixelsHi, pixelsLo, Hex(dacHi, dacLo));
           if (report.phaseStarts[phase] === undefined) report.phaseStarts[phase] = time;
         }
-        if (run.catchUp) return;
-        const heap = run.module.HEAPU8;
-        run.Queue({
-          time,
-          phase,
-          width: 320,
-          height: 200,
-          pixels: heap.slice(pixels, pixels + 64000),
-          rgb: ExpandDac(heap.subarray(dac, dac + 768), 256),
-          dac: heap.slice(dac, dac + 768),
-        });
+        if (run.catchUp) {
+          run.latest = null;
+          return;
+        }
+        run.Hold(pixels, dac, 320, 200, 256, same);
+        run.Queue({time, phase, text: false, picture: run.latest});
       },
-      textPicture(pixels, palette, cells, time) {
-        // The start text comes with the first picture; a text screen after
-        // that is the presentation's end.
+      textPicture(pixels, palette, cells, time, number, same, pixelsHi, pixelsLo) {
+        if (options.test) Hashes(report.textPictures, number, time, pixelsHi, pixelsLo, null);
+        // The start text comes before the first picture; a text screen
+        // after that is the presentation's end.
         const start = run.status.time === 0;
         if (!start) run.status = {time, phase: run.status.phase, text: true};
         if (run.catchUp) {
-          if (start) return;
+          if (start) {
+            run.latest = null;
+            return;
+          }
           // The presentation ended before the jump's target: live from here.
           run.GoLive(time);
         }
-        const heap = run.module.HEAPU8;
-        run.Queue({
-          time,
-          phase: run.status.phase,
-          width: 720,
-          height: 400,
-          pixels: heap.slice(pixels, pixels + 720 * 400),
-          rgb: ExpandDac(heap.subarray(palette, palette + 48), 16),
-          dac: heap.slice(palette, palette + 48),
-          text: true,
-          page: options.test ? TextPageRows(heap.subarray(cells, cells + 80 * 25 * 2)) : undefined,
-        });
+        if (run.Hold(pixels, palette, 720, 400, 16, same) && options.test) {
+          run.latest.page = TextPageRows(run.module.HEAPU8.subarray(cells, cells + 80 * 25 * 2));
+        }
+        run.Queue({time, phase: run.status.phase, text: true, picture: run.latest});
       },
       audio(samples, frames) {
         if (!run.audio) return;
         const from = samples >> 1;
-        const ints = run.module.HEAP16.subarray(from, from + frames * 2);
-        const floats = new Float32Array(frames * 2);
-        for (let i = 0; i < floats.length; ++i) floats[i] = ints[i] / 32768;
-        run.pendingSamples.push(floats);
+        const needed = (run.stagedFrames + frames) * 2;
+        if (needed > run.staged.length) {
+          const larger = new Int16Array(Math.max(needed, run.staged.length * 2));
+          larger.set(run.staged.subarray(0, run.stagedFrames * 2));
+          run.staged = larger;
+        }
+        run.staged.set(run.module.HEAP16.subarray(from, from + frames * 2), run.stagedFrames * 2);
+        run.stagedFrames += frames;
       },
       audioSecond(second, hi, lo) {
         report.audioSeconds.push(`${second} ${Hex(hi, lo)}`);
@@ -371,9 +424,11 @@ class Run {
       console(text, length) {
         report.text += new TextDecoder().decode(run.module.HEAPU8.subarray(text, text + length));
       },
-      ended(code, time) {
+      ended(code, time, hold) {
         if (run.over) return;
         report.ended = {code, time};
+        // On the fast clock DOS's prompt runs for the hosts' exit hold.
+        run.holdEnd = time + hold;
         document.getElementById('again-panel').classList.remove('hidden');
       },
     };
@@ -407,6 +462,7 @@ async function Start(target = null) {
   if (!audio) audio = await OpenAudio();
   if (run) run.End();
   report.pictures = [];
+  report.textPictures = [];
   report.audioSeconds = [];
   report.text = '';
   report.ended = null;
@@ -480,10 +536,9 @@ async function DownloadSong() {
 }
 
 async function DownloadPicture() {
-  const p = run && run.current;
+  const p = run?.current?.picture;
   if (!p) return;
-  const entries = p.text ? 16 : 256;
-  Download(await IndexedPng(p.pixels, p.width, p.height, p.rgb, entries), 'ironbars.png');
+  Download(await IndexedPng(p.pixels, p.width, p.height, p.rgb, p.entries), 'ironbars.png');
 }
 
 document.getElementById('start').addEventListener('click', () => Start());
@@ -491,10 +546,12 @@ document.getElementById('again').addEventListener('click', () => Start());
 document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
 document.getElementById('song').addEventListener('click', DownloadSong);
 document.getElementById('shot').addEventListener('click', DownloadPicture);
-canvas.addEventListener('dblclick', ToggleFullscreen);
+// On the picture or the black around it, not on a button.
+const OffButtons = (e) => !e.target.closest('button');
+document.addEventListener('dblclick', (e) => OffButtons(e) && ToggleFullscreen());
 // On a phone: a tap on the picture asks for fullscreen.
-canvas.addEventListener('touchend', (e) => {
-  if (run) {
+document.addEventListener('touchend', (e) => {
+  if (run && OffButtons(e)) {
     e.preventDefault();
     ToggleFullscreen();
   }

@@ -13,9 +13,9 @@ function FitFourThree(w, h) {
   return {x: Math.floor((w - width) / 2), y: Math.floor((h - height) / 2), width, height};
 }
 
-// The DAC's 6-bit values as 8-bit ones: v << 2 | v >> 4.
-function ExpandDac(dac, entries) {
-  const rgb = new Uint8Array(256 * 3);
+// The DAC's 6-bit values as 8-bit ones, v << 2 | v >> 4, into `rgb` (256
+// entries; those past `entries` are left as they are).
+function ExpandDac(dac, entries, rgb = new Uint8Array(256 * 3)) {
   for (let i = 0; i < entries * 3; ++i) rgb[i] = (dac[i] << 2) | (dac[i] >> 4);
   return rgb;
 }

@@ -23,10 +23,10 @@ class IronbarsCard extends AudioWorkletProcessor {
       }
       if (m.origin !== undefined) this.origin = m.origin;
       if (m.samples) {
-        const s = m.samples;
+        const s = m.samples;  // 16-bit, left and right interleaved
         for (let i = 0, n = m.start; i < s.length; i += 2, ++n) {
-          this.left[n & (kRingFrames - 1)] = s[i];
-          this.right[n & (kRingFrames - 1)] = s[i + 1];
+          this.left[n & (kRingFrames - 1)] = s[i] / 32768;
+          this.right[n & (kRingFrames - 1)] = s[i + 1] / 32768;
         }
         this.written = Math.max(this.written, m.start + s.length / 2);
       }
