@@ -42,9 +42,16 @@ void ClipWindow::ScanOut(const platform::Picture& picture) {
 }
 
 void ClipWindow::ScanOutText(const platform::TextScreen& screen) {
-  if (screen.time <= from_ || screen.time > to_ || pictures_ == nullptr) return;
+  // As for a picture: once the window is past, the run (or the hold at the
+  // DOS prompt) ends.
+  const platform::MachineTime start = screen.time > period_ ? screen.time - period_ : 0;
+  if (start >= to_) {
+    if (pc_ != nullptr) pc_->RequestShutdown();
+    return;
+  }
+  if (screen.time <= from_ || pictures_ == nullptr) return;
   shiftedText_ = screen;
-  shiftedText_.time = screen.time - from_;
+  shiftedText_.time = std::min(screen.time, to_) - from_;
   pictures_->ScanOutText(shiftedText_);
 }
 

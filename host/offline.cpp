@@ -42,6 +42,7 @@ class DisplayFanOut final : public platform::DisplaySink {
 class AudioFanOut final : public platform::AudioSink {
  public:
   void Add(platform::AudioSink* sink) { sinks_.push_back(sink); }
+  void Remove(platform::AudioSink* sink) { std::erase(sinks_, sink); }
   bool Empty() const { return sinks_.empty(); }
   void WriteFrames(std::span<const int16_t> interleaved) override {
     for (platform::AudioSink* sink : sinks_) sink->WriteFrames(interleaved);
@@ -229,9 +230,11 @@ int RunOffline(const Options& options, const MediaModule* media) {
   // DOS's prompt under the exit text, for the video only: the other outputs
   // show no text screen, so they end with the program (the WAV hears
   // nothing of the hold, and a run without a video spends no time on it).
-  // A clip (--to) ends where its window does; a signal ends the hold.
-  if (videoOut && !options.toSeconds && options.exitHoldSeconds > 0) {
-    card.SetAudioSink(video.soundSink());
+  // The hold's pictures and sound pass the clip window as the run's did, so
+  // --to ends the hold where the window ends, and a run that --to or a
+  // signal already ended does not hold at all.
+  if (videoOut && options.exitHoldSeconds > 0) {
+    if (wavOut) sound.Remove(&wav);
     static_cast<void>(pc.IdleUntil(pc.Now() + platform::ClocksInSeconds(options.exitHoldSeconds)));
   }
   {
@@ -248,7 +251,13 @@ int RunOffline(const Options& options, const MediaModule* media) {
     if (!options.quiet) std::cerr << "ironbars: " << text << "\n";
   };
   if (videoOut) {
-    if (outcome.Complete(outputs.sink(*videoOut), video.Finish())) {
+    std::string finished = video.Finish();
+    // A clip that starts after the run's end holds no picture: no player
+    // takes a video without one, so none is written.
+    if (finished.empty() && video.frames() == 0) {
+      finished = "--video: no picture falls in the clip (--from is past the end of the run); nothing written";
+    }
+    if (outcome.Complete(outputs.sink(*videoOut), finished)) {
       say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
           " distinct pictures) in " + Shown(*options.videoFile, kShownNameChars));
     }

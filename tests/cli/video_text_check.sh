@@ -28,4 +28,25 @@ done
 # The hold is in the video's length: the half second run, then two seconds.
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/out.mp4")
 awk -v d="$length" 'BEGIN { exit !(d > 2.4 && d < 2.7) }' || { echo "duration $length"; exit 1; }
+
+# last_packet FILE STREAM: the time of the stream's last packet.
+last_packet() {
+  ffprobe -v error -select_streams "$2" -show_entries packet=pts_time -of csv=p=0 "$1" | sort -g | tail -1
+}
+# A clip's hold passes the same window as its run: pictures and sound end
+# together, whether --from cuts the run or --to the hold.
+for clip in "--from 0.3" "--to 1.5" "--from 1 --to 2"; do
+  # shellcheck disable=SC2086 # the clip's words
+  "$ironbars" --video "$dir/clip.mkv" --video-size 320x240 --esc-at 0.5 --exit-hold 2 $clip >/dev/null 2>&1 ||
+    { echo "$clip: the run failed"; exit 1; }
+  v=$(last_packet "$dir/clip.mkv" v) a=$(last_packet "$dir/clip.mkv" a)
+  awk -v v="$v" -v a="$a" 'BEGIN { d = v - a; exit !(d < 0.05 && d > -0.05) }' ||
+    { echo "$clip: the pictures end at $v s, the sound at $a s"; exit 1; }
+done
+# A clip past the end of the run and its hold holds no picture: no video.
+code=0
+"$ironbars" --video "$dir/empty.mkv" --esc-at 0.5 --exit-hold 1 --from 30 >/dev/null 2>"$dir/empty.err" || code=$?
+[ "$code" = 4 ] || { echo "an empty clip gave exit $code"; exit 1; }
+grep -q 'no picture falls in the clip' "$dir/empty.err" || { cat "$dir/empty.err"; exit 1; }
+[ ! -e "$dir/empty.mkv" ] || { echo "an empty clip left a file"; exit 1; }
 rm -rf "$dir"

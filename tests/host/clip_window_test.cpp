@@ -111,5 +111,23 @@ TEST(ClipWindow, EndsTheRunOnceThePicturesOfTheWindowHavePassed) {
   EXPECT_EQ(out.pictures[0].time, platform::kPitInputHz) << "nothing moved without --from";
 }
 
+// The exit text's hold at the DOS prompt ends where the window does, as the
+// presentation's pictures do.
+TEST(ClipWindow, EndsTheHoldOnceTheTextScreensOfTheWindowHavePassed) {
+  platform::VirtualClock clock;
+  platform::Pc pc(clock, platform::PcConfig{}, nullptr, nullptr);
+  Recorder out;
+  ClipWindow clip(std::nullopt, 1.0, kVga, &out, nullptr);
+  clip.SetMachine(&pc);
+  platform::TextScreen screen;
+  screen.time = platform::kPitInputHz;  // shown just before 1 s
+  clip.ScanOutText(screen);
+  EXPECT_FALSE(pc.ShutdownWasRequested());
+  screen.time = platform::kPitInputHz + kPeriod;  // shown from 1 s on
+  clip.ScanOutText(screen);
+  EXPECT_TRUE(pc.ShutdownWasRequested());
+  EXPECT_EQ(out.texts, std::vector<platform::MachineTime>{platform::kPitInputHz});
+}
+
 }  // namespace
 }  // namespace ironbars::host
