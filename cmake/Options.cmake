@@ -78,3 +78,11 @@ function(ironbars_executable name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   endif()
 endfunction()
+
+# The browser build's pixel loops in WebAssembly's 128-bit SIMD: every
+# browser the page supports (its AudioWorklet needs one from 2020 on) runs
+# it, and the loops give the same bytes with or without vectors.
+if(EMSCRIPTEN)
+  add_compile_options(-msimd128)
+  add_link_options(-msimd128)
+endif()
