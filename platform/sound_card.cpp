@@ -40,6 +40,18 @@ bool IsWordRegister(uint8_t index) {
   }
 }
 
+}  // namespace
+
+// A sum's high 32 bits are its floor at the 16-bit scale, exactly, so that
+// the saturation works in 32-bit lanes, which SSE2 has (it has no 64-bit
+// arithmetic shift or compare).
+int16_t SaturatedOutput(int64_t sum) {
+  const auto scaled = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum) >> 32));
+  return static_cast<int16_t>(std::clamp<int32_t>(scaled, INT16_MIN, INT16_MAX));
+}
+
+namespace {
+
 uint32_t AddressHigh(uint32_t fixed, uint16_t high) { return (fixed & 0xFFFFu) | uint32_t{high & 0x1FFFu} << 16; }
 uint32_t AddressLow(uint32_t fixed, uint16_t low) { return (fixed & ~0xFFFFu) | low; }
 
@@ -144,12 +156,10 @@ void SoundCard::Render(uint64_t untilSample) {
     }
     mixBuffer_.resize(2 * frames);
     if (audible) {
-      const auto clamp = [](int64_t sum) {
-        return static_cast<int16_t>(std::clamp<int64_t>(sum >> 32, INT16_MIN, INT16_MAX));
-      };
+      int16_t* out = mixBuffer_.data();
       for (size_t f = 0; f < frames; ++f) {
-        mixBuffer_[2 * f] = clamp(left[f]);
-        mixBuffer_[2 * f + 1] = clamp(right[f]);
+        out[2 * f] = SaturatedOutput(left[f]);
+        out[2 * f + 1] = SaturatedOutput(right[f]);
       }
     } else {
       std::fill(mixBuffer_.begin(), mixBuffer_.end(), int16_t{0});

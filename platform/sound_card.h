@@ -39,6 +39,10 @@ class AudioSink {
 // and the fuzz target hold the fast one to. Both give the same output.
 enum class CardMixer { kBlocks, kReference };
 
+// The output sample of a mix's sum (at 2^32 times the 16-bit scale): the
+// sum's floor at the 16-bit scale, saturated to 16 bits.
+int16_t SaturatedOutput(int64_t sum);
+
 class SoundCard {
  public:
   SoundCard();
