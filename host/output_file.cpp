@@ -329,6 +329,9 @@ bool OutputSink::Fail(int code) {
 bool OutputSink::Write(std::span<const uint8_t> bytes) {
   if (!error_.empty()) return false;
   if (fd_ < 0) return Fail(EBADF);
+  const bool durable = !stream_ && completion_ == Completion::kReplaceDurably;
+  const off_t start = durable ? lseek(fd_, 0, SEEK_CUR) : -1;
+  const auto length = static_cast<off_t>(bytes.size());
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
@@ -343,6 +346,15 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
     }
     bytes = bytes.subspan(static_cast<size_t>(n));
   }
+#ifdef __linux__
+  // A file to be synced at its end has its pages sent to the disk as they
+  // are written, so that the closing fsync waits for the last of them only.
+  // The fsync still reports any failure.
+  if (start >= 0) static_cast<void>(sync_file_range(fd_, start, length, SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(start);
+  static_cast<void>(length);
+#endif
   return true;
 }
 
