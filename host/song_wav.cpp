@@ -13,6 +13,7 @@
 #include "host/session.h"
 #include "host/signals.h"
 #include "host/wav_writer.h"
+#include "host/write_behind.h"
 
 namespace ironbars::host {
 
@@ -55,21 +56,26 @@ int RunSongWav(const Options& options) {
   // holds the length, is written once both are done, before any frame.
   std::future<double> firstPass;
   if (!options.songSeconds) firstPass = std::async(std::launch::async, SongFirstPassSeconds);
+  // The mix does not wait for the file's writes: they go on a thread of
+  // their own.
+  WriteBehind behind(*sink);
   WavWriter wav;
   WavWithProgress tap(wav);
   std::optional<Progress> progress;
   const auto frames = [&]() -> uint64_t {
     const double length = options.songSeconds ? *options.songSeconds : firstPass.get();
     const auto count = static_cast<uint64_t>(std::llround(length * platform::kCardSampleRate));
-    if (!wav.Open(*sink, count)) return 0;
+    if (!wav.Open(behind, count)) return 0;
     progress.emplace(stderr, ShouldShowProgress(options.quiet, WritesInto(target, STDERR_FILENO)), length);
     tap.ShowOn(&*progress);
     return count;
   };
   audio::RenderSong(frames, tap);
   progress.reset();  // the line goes before whatever is said of the file
+  std::string written = wav.Finish();
+  if (!behind.Drain() && written.empty()) written = behind.error();
   OutputOutcome outcome;
-  (void)outcome.Complete(*sink, wav.Finish());
+  (void)outcome.Complete(*sink, written);
   return outcome.Status(0, 0);
 }
 

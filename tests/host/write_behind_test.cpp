@@ -1,0 +1,91 @@
+// The sink that writes behind its caller: every byte in order, a seek only
+// after the writes before it, a failure underneath reported and nothing
+// written after it.
+#include "host/write_behind.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ironbars::host {
+namespace {
+
+// Keeps what it is given as a log of operations, and fails from its
+// `failAt`th write on.
+class LoggingSink final : public ByteSink {
+ public:
+  explicit LoggingSink(size_t failAt = SIZE_MAX) : failAt_(failAt) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (++writes >= failAt_) {
+      error_ = "cannot write out.wav: No space left on device";
+      return false;
+    }
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    log.push_back("write " + std::to_string(bytes.size()));
+    return true;
+  }
+  bool Seekable() const override { return true; }
+  int64_t Seek(int64_t offset, int) override {
+    log.push_back("seek after " + std::to_string(bytes_.size()));
+    return offset;
+  }
+  const std::string& error() const override { return error_; }
+
+  size_t writes = 0;
+  std::vector<std::string> log;
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  size_t failAt_;
+  std::vector<uint8_t> bytes_;
+  std::string error_;
+};
+
+// Writes of 1 to 300 bytes with a running byte pattern; the bytes written.
+std::vector<uint8_t> WriteMany(WriteBehind& behind, size_t writes) {
+  std::vector<uint8_t> all;
+  std::vector<uint8_t> chunk;
+  for (size_t i = 0; i < writes; ++i) {
+    chunk.resize(1 + (i * 37) % 300);
+    for (uint8_t& b : chunk) b = static_cast<uint8_t>(all.size() + (&b - chunk.data()));
+    if (!behind.Write(chunk)) break;
+    all.insert(all.end(), chunk.begin(), chunk.end());
+  }
+  return all;
+}
+
+TEST(WriteBehind, WritesEveryByteInOrderAndSeeksAfterTheWritesBefore) {
+  LoggingSink out;
+  {
+    WriteBehind behind(out);
+    // Many more than wait in the queue at once: the caller waits for room.
+    const std::vector<uint8_t> first = WriteMany(behind, 10 * WriteBehind::kQueued);
+    ASSERT_EQ(behind.Seek(0, SEEK_SET), 0);
+    EXPECT_EQ(out.log.back(), "seek after " + std::to_string(first.size()));
+    EXPECT_EQ(out.bytes(), first);
+    const uint8_t last[] = {1, 2, 3};
+    ASSERT_TRUE(behind.Write(last));
+    EXPECT_TRUE(behind.error().empty());
+  }  // the destructor waits for the last write
+  EXPECT_EQ(out.log.back(), "write 3");
+  EXPECT_EQ(out.writes, 10 * WriteBehind::kQueued + 1);
+}
+
+TEST(WriteBehind, AFailureIsReportedAndNothingIsWrittenAfterIt) {
+  LoggingSink out(5);
+  WriteBehind behind(out);
+  const std::vector<uint8_t> handed = WriteMany(behind, 4 + WriteBehind::kQueued);
+  EXPECT_FALSE(behind.Drain());
+  EXPECT_EQ(out.writes, 5u) << "the writes after the failing one do not reach the sink";
+  EXPECT_EQ(out.bytes(),
+            std::vector<uint8_t>(handed.begin(), handed.begin() + static_cast<std::ptrdiff_t>(out.bytes().size())));
+  const uint8_t more[] = {9};
+  EXPECT_FALSE(behind.Write(more));
+  EXPECT_EQ(behind.Seek(0, SEEK_END), -1);
+  EXPECT_EQ(behind.error(), "cannot write out.wav: No space left on device");
+}
+
+}  // namespace
+}  // namespace ironbars::host
