@@ -49,7 +49,7 @@ std::vector<uint8_t> WriteMany(WriteBehind& behind, size_t writes) {
   std::vector<uint8_t> chunk;
   for (size_t i = 0; i < writes; ++i) {
     chunk.resize(1 + (i * 37) % 300);
-    for (uint8_t& b : chunk) b = static_cast<uint8_t>(all.size() + (&b - chunk.data()));
+    for (size_t k = 0; k < chunk.size(); ++k) chunk[k] = static_cast<uint8_t>(all.size() + k);
     if (!behind.Write(chunk)) break;
     all.insert(all.end(), chunk.begin(), chunk.end());
   }
