@@ -1,16 +1,19 @@
 #!/bin/bash
-# start_times.sh [IRONBARS [REPETITIONS]]: whole-process timings, side by
+# start_times.sh [IRONBARS [REPETITIONS [BEFORE]]]: whole-process timings, side by
 # side in one run. The start-up alone (`--version`) against `openmpt123
 # --version`, and our `--song-wav` of the first pass against `openmpt123
 # --render` of our own module export (the same song and length). Each
 # command runs REPETITIONS times (default 9), interleaved so that both see
 # the same load; the best and the median wall time are printed, then the
 # ratios, and what the start-up loads (shared libraries, resident memory).
+# BEFORE, another build of the program, has its --song-wav timed in the same
+# interleaved runs, for a change's before and after.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 ironbars=${1:-$here/build/ironbars}
 repetitions=${2:-9}
+before=${3:-}
 command -v openmpt123 >/dev/null || { echo "start_times.sh: needs openmpt123" >&2; exit 2; }
 
 dir=$(mktemp -d /tmp/ironbars-start-times-XXXXXX)
@@ -27,6 +30,7 @@ seconds_of() {
 
 declare -A times
 names=(song openmpt version openmpt_version)
+[ -n "$before" ] && names+=(before)
 for ((i = 0; i < repetitions; ++i)); do
   # Fresh output files: replacing an existing one adds the kernel's work of
   # dropping its pages to one side only.
@@ -35,6 +39,10 @@ for ((i = 0; i < repetitions; ++i)); do
   times[openmpt]+="$(seconds_of openmpt123 --quiet --render --force --subsong 0 --samplerate 44100 "$dir/song.mod") "
   times[version]+="$(seconds_of "$ironbars" --version) "
   times[openmpt_version]+="$(seconds_of openmpt123 --version) "
+  if [ -n "$before" ]; then
+    rm -f "$dir/before.wav"
+    times[before]+="$(seconds_of "$before" --song-wav "$dir/before.wav") "
+  fi
 done
 
 # best and median of a list of seconds
@@ -49,6 +57,14 @@ printf '%-44s %9s %9s\n' "ironbars --song-wav (first pass)" "${best[song]}" "${m
 printf '%-44s %9s %9s\n' "openmpt123 --render --subsong 0 (export)" "${best[openmpt]}" "${median[openmpt]}"
 printf '%-44s %9s %9s\n' "ironbars --version" "${best[version]}" "${median[version]}"
 printf '%-44s %9s %9s\n' "openmpt123 --version" "${best[openmpt_version]}" "${median[openmpt_version]}"
+if [ -n "$before" ]; then
+  printf '%-44s %9s %9s\n' "BEFORE --song-wav (first pass)" "${best[before]}" "${median[before]}"
+  awk -v sb="${best[song]}" -v sm="${median[song]}" -v bb="${best[before]}" -v bm="${median[before]}" \
+    -v ob="${best[openmpt]}" -v om="${median[openmpt]}" 'BEGIN {
+    printf "ratio BEFORE --song-wav / openmpt123:     best %.2f  median %.2f\n", bb / ob, bm / om
+    printf "ratio --song-wav / BEFORE --song-wav:     best %.2f  median %.2f\n", sb / bb, sm / bm
+  }'
+fi
 awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om="${median[openmpt]}" \
   -v vb="${best[version]}" -v vm="${median[version]}" -v pb="${best[openmpt_version]}" -v pm="${median[openmpt_version]}" 'BEGIN {
   printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  (goal <= 0.33)\n", sb / ob, sm / om
