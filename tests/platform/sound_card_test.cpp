@@ -213,6 +213,36 @@ TEST(SoundCardMix, AFullScaleVoiceAtTheLoudestVolumeDoesNotClip) {
   EXPECT_LT(peak, 19000);
 }
 
+// A sum at 2^32 times the 16-bit scale becomes its floor at that scale,
+// saturated: negative sums round down, not toward zero, and only the high
+// 32 bits decide.
+TEST(SoundCardMix, TheOutputIsTheSumsFloorSaturatedTo16Bits) {
+  constexpr int64_t kOne = int64_t{1} << 32;
+  const struct {
+    int64_t sum;
+    int16_t output;
+  } cases[] = {
+      {0, 0},
+      {kOne - 1, 0},
+      {-1, -1},
+      {-kOne, -1},
+      {-kOne - 1, -2},
+      {32767 * kOne + (kOne - 1), 32767},
+      {32768 * kOne, 32767},
+      {-32768 * kOne, -32768},
+      {-32769 * kOne + (kOne - 1), -32768},
+      {int64_t{1} << 52, 32767},
+      {-(int64_t{1} << 52), -32768},
+      {INT64_MAX, 32767},
+      {INT64_MIN, -32768},
+      // High words that a cut to 16 bits would turn into small values.
+      {65541 * kOne, 32767},
+      {-65531 * kOne, -32768},
+      {(int64_t{1} << 30) * kOne, 32767},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SaturatedOutput(c.sum), c.output) << "sum " << c.sum;
+}
+
 TEST(SoundCardMix, TheOutputIsSilentWithLineOutOffOrInReset) {
   Card c;
   for (uint32_t a = 0; a < 256; ++a) c.Poke(a, 0x60);
