@@ -331,7 +331,7 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
   if (fd_ < 0) return Fail(EBADF);
   const bool durable = !stream_ && completion_ == Completion::kReplaceDurably;
   const off_t start = durable ? lseek(fd_, 0, SEEK_CUR) : -1;
-  const auto length = static_cast<off_t>(bytes.size());
+  const off_t end = start + static_cast<off_t>(bytes.size());
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
@@ -346,15 +346,17 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
     }
     bytes = bytes.subspan(static_cast<size_t>(n));
   }
-#ifdef __linux__
   // A file to be synced at its end has its pages sent to the disk as they
-  // are written, so that the closing fsync waits for the last of them only.
-  // The fsync still reports any failure.
-  if (start >= 0) static_cast<void>(sync_file_range(fd_, start, length, SYNC_FILE_RANGE_WRITE));
-#else
-  static_cast<void>(start);
-  static_cast<void>(length);
+  // are written, a whole MiB at a time (so that no page is sent while it is
+  // still being filled), and the closing fsync waits for the last of them
+  // only. The fsync still reports any failure.
+  constexpr off_t kWritebackBytes = off_t{1} << 20;
+  if (const off_t whole = end & ~(kWritebackBytes - 1); start >= 0 && whole > writebackFrom_) {
+#ifdef __linux__
+    static_cast<void>(sync_file_range(fd_, writebackFrom_, whole - writebackFrom_, SYNC_FILE_RANGE_WRITE));
 #endif
+    writebackFrom_ = whole;
+  }
   return true;
 }
 
