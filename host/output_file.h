@@ -168,7 +168,7 @@ class OutputSink final : public ByteSink, public ByteReadBack {
   std::string temporary_;  // a file: the temporary's name in dir_, "" once renamed or removed
   Completion completion_ = Completion::kReplaceDurably;
   bool seekable_ = false;
-  int64_t origin_ = 0;  // a stream that can seek (a redirected standard output): where it started
+  int64_t origin_ = 0;       // a stream that can seek (a redirected standard output): where it started
   off_t writebackFrom_ = 0;  // a durable file: where the pages not yet sent to the disk begin
   bool stream_ = false;
   bool committed_ = false;

@@ -71,6 +71,7 @@ void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t en
   size_t inside = 0;
   if (position < endPosition)
     inside = step == 0 ? count : std::min<size_t>(count, (endPosition - position + step - 1) / step);
+
   // Unrolled: the fetch's loads are most of the work, and the loop's own
   // count, compare and branch took a third of its instructions.
 #pragma GCC unroll 4
