@@ -71,10 +71,9 @@ void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t en
   size_t inside = 0;
   if (position < endPosition)
     inside = step == 0 ? count : std::min<size_t>(count, (endPosition - position + step - 1) / step);
-
+#pragma GCC unroll 4
   // Unrolled: the fetch's loads are most of the work, and the loop's own
   // count, compare and branch took a third of its instructions.
-#pragma GCC unroll 4
   for (size_t i = 0; i < inside; ++i) {
     const uint32_t at = position + static_cast<uint32_t>(i) * step;
     const uint32_t address = at >> 9;
