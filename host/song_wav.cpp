@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <future>
+#include <iostream>
 #include <optional>
 
 #include "assets/song.h"
@@ -69,7 +70,9 @@ int RunSongWav(const Options& options) {
   audio::RenderSong(frames, tap);
   progress.reset();  // the line goes before whatever is said of the file
   OutputOutcome outcome;
-  (void)outcome.Complete(*sink, wav.Finish());
+  if (outcome.Complete(*sink, wav.Finish()) && !options.quiet && !WritesInto(target, STDERR_FILENO)) {
+    std::cerr << "ironbars: wrote " << sink->name() << ": " << DescribeAudioFrames(wav.frames()) << "\n";
+  }
   return outcome.Status(0, 0);
 }
 
