@@ -34,18 +34,19 @@ constexpr uint16_t kElfMachine = EM_AARCH64;
 #endif
 constexpr unsigned char kElfByteOrder = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
 
-// `size` bytes at `offset` of the file, all of them, or false.
-bool ReadAt(int fd, void* into, size_t size, off_t offset) {
+// `size` bytes at `offset` of the file, all of them: "" or why not.
+std::string ReadAt(int fd, void* into, size_t size, off_t offset) {
   auto* bytes = static_cast<unsigned char*>(into);
   while (size > 0) {
     const ssize_t got = pread(fd, bytes, size, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return std::string("cannot read it: ") + std::strerror(errno);
+    if (got == 0) return "it was cut short while it was read";
     bytes += got;
     size -= static_cast<size_t>(got);
     offset += got;
   }
-  return true;
+  return "";
 }
 
 // Whether the open file is a whole shared library for this machine: "" or
@@ -59,10 +60,9 @@ std::string CheckSharedLibrary(int fd) {
   if (!S_ISREG(file.st_mode)) return "it is not a regular file";
   const auto size = static_cast<uint64_t>(file.st_size);
   Elf64_Ehdr header{};
-  if (size < sizeof header || !ReadAt(fd, &header, sizeof header, 0) ||
-      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-    return "it is not a shared library (no ELF header)";
-  }
+  if (size < sizeof header) return "it is not a shared library (no ELF header)";
+  if (std::string error = ReadAt(fd, &header, sizeof header, 0); !error.empty()) return error;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a shared library (no ELF header)";
   if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != kElfByteOrder ||
       header.e_machine != kElfMachine) {
     return "it is a shared library for another machine";
@@ -74,8 +74,9 @@ std::string CheckSharedLibrary(int fd) {
     return "it is cut short: " + std::to_string(size) + " bytes, without its program headers";
   }
   std::vector<Elf64_Phdr> segments(header.e_phnum);
-  if (!ReadAt(fd, segments.data(), headersSize, static_cast<off_t>(header.e_phoff))) {
-    return std::string("cannot read it: ") + std::strerror(errno);
+  if (std::string error = ReadAt(fd, segments.data(), headersSize, static_cast<off_t>(header.e_phoff));
+      !error.empty()) {
+    return error;
   }
   uint64_t end = 0;
   for (const Elf64_Phdr& segment : segments) {
