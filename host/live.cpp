@@ -212,15 +212,16 @@ std::string SaveScreenshot(const platform::Picture& onScreen, const platform::Te
   std::vector<std::filesystem::path> written;
   const auto dir = std::filesystem::current_path();
   const auto now = std::chrono::system_clock::now();
-  if (const std::string error =
-          text != nullptr ? SaveTextScreenshot(*text, dir, now, written) : SaveScreenshots(onScreen, dir, now, written);
-      !error.empty()) {
+  const std::string error =
+      text != nullptr ? SaveTextScreenshot(*text, dir, now, written) : SaveScreenshots(onScreen, dir, now, written);
+  // Each file saved, also the first of two when the second fails.
+  for (const auto& path : written)
+    std::cerr << "ironbars: screenshot " << Shown(path.string(), kShownNameChars) << "\n";
+  if (!error.empty()) {
     std::cerr << "ironbars: " << error << "\n";
     return "no screenshot: " + error;
   }
-  for (const auto& path : written)
-    std::cerr << "ironbars: screenshot " << Shown(path.string(), kShownNameChars) << "\n";
-  return written.empty() ? "" : "screenshot " + written.front().filename().string();
+  return ScreenshotNotice(written);
 }
 
 // The live session on the host thread: the machine on show, the window and

@@ -1,9 +1,18 @@
 #include "host/media.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "host/options.h"
 #include "host/video_writer.h"
@@ -13,6 +22,82 @@
 #endif
 
 namespace ironbars::host {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint16_t kElfMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kElfMachine = EM_AARCH64;
+#else
+#error "kElfMachine: this machine's ELF e_machine"
+#endif
+constexpr unsigned char kElfByteOrder = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+// `size` bytes at `offset` of the file, all of them: "" or why not.
+std::string ReadAt(int fd, void* into, size_t size, off_t offset) {
+  auto* bytes = static_cast<unsigned char*>(into);
+  while (size > 0) {
+    const ssize_t got = pread(fd, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string("cannot read it: ") + std::strerror(errno);
+    if (got == 0) return "it was cut short while it was read";
+    bytes += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return "";
+}
+
+// Whether the open file is a whole shared library for this machine: "" or
+// why not. dlopen maps each loadable segment from the file as its program
+// header places it and trusts the file to hold it; a segment that reaches
+// past a cut-short file is a page that faults with SIGBUS when touched,
+// halfway through the loading.
+std::string CheckSharedLibrary(int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return std::string("cannot read it: ") + std::strerror(errno);
+  if (!S_ISREG(file.st_mode)) return "it is not a regular file";
+  const auto size = static_cast<uint64_t>(file.st_size);
+  Elf64_Ehdr header{};
+  if (size < sizeof header) return "it is not a shared library (no ELF header)";
+  if (std::string error = ReadAt(fd, &header, sizeof header, 0); !error.empty()) return error;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a shared library (no ELF header)";
+  if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != kElfByteOrder ||
+      header.e_machine != kElfMachine) {
+    return "it is a shared library for another machine";
+  }
+  if (header.e_type != ET_DYN) return "it is an ELF file but not a shared library";
+  if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0) return "its ELF program headers are malformed";
+  const uint64_t headersSize = uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+  if (header.e_phoff > size || headersSize > size - header.e_phoff) {
+    return "it is cut short: " + std::to_string(size) + " bytes, without its program headers";
+  }
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  if (std::string error = ReadAt(fd, segments.data(), headersSize, static_cast<off_t>(header.e_phoff));
+      !error.empty()) {
+    return error;
+  }
+  uint64_t end = 0;
+  for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type != PT_LOAD) continue;
+    if (segment.p_filesz > UINT64_MAX - segment.p_offset) return "its ELF program headers are malformed";
+    end = std::max(end, segment.p_offset + segment.p_filesz);
+  }
+  if (end > size) {
+    return "it is cut short: " + std::to_string(size) + " bytes, its segments need " + std::to_string(end);
+  }
+  return "";
+}
+
+// dlerror's text without the name dlopen was given, which the message names
+// already.
+std::string WithoutName(std::string text, const std::string& name) {
+  if (text.starts_with(name + ": ")) text.erase(0, name.size() + 2);
+  return text;
+}
+
+}  // namespace
 
 bool NeedsMedia(const Options& options) { return !options.offline || options.videoFile.has_value(); }
 
@@ -30,24 +115,35 @@ std::string MediaModule::Load() {
 }
 
 std::string MediaModule::LoadFrom(const std::string& path) {
-  const std::string says = "cannot load the window and video module " + path + ": ";
+  // The file is opened once, checked, and loaded through that descriptor:
+  // what is checked is what is loaded, even if the name is given another
+  // file meanwhile. (O_NONBLOCK: a FIFO in its place is refused, not waited
+  // for.)
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  void* handle = nullptr;
+  const auto refuse = [&](const std::string& why) {
+    if (handle != nullptr) dlclose(handle);
+    if (fd >= 0) close(fd);
+    return "cannot load the window and video module " + path + ": " + why;
+  };
+  if (fd < 0) return refuse(std::strerror(errno));
+  if (const std::string why = CheckSharedLibrary(fd); !why.empty()) return refuse(why);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
   // Every symbol bound now: a module that cannot run fails here, before any
   // work, not halfway through it.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return says + dlerror();
+  handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return refuse(WithoutName(dlerror(), name));
   void* entry = dlsym(handle, kIronbarsMediaEntry);
-  if (entry == nullptr) {
-    const std::string why = dlerror();
-    dlclose(handle);
-    return says + why;
-  }
+  if (entry == nullptr) return refuse(WithoutName(dlerror(), name));
   using Entry = const IronbarsMediaTable* (*)(uint32_t);
   const IronbarsMediaTable* table = reinterpret_cast<Entry>(entry)(kIronbarsMediaAbi);
   if (table == nullptr || table->abi != kIronbarsMediaAbi || std::string(table->build) != IRONBARS_MEDIA_BUILD ||
       table->optionsSize != sizeof(Options) || table->settingsSize != sizeof(VideoSettings)) {
-    dlclose(handle);
-    return says + "it is from another build of the program (this is " IRONBARS_MEDIA_BUILD ")";
+    return refuse("it is from another build of the program (this is " IRONBARS_MEDIA_BUILD ")");
   }
+  // The descriptor stays open as long as the module is loaded, to the end
+  // of the process: the name the loader knows the module by, through which
+  // a sanitizer's report reads its symbols, stays this file.
   table_ = table;
   return "";
 }

@@ -32,7 +32,8 @@ class MediaModule {
   ~MediaModule() = default;
 
   // Loads the module from the first place that has it: "" or one line that
-  // says why it cannot be had (missing, unloadable, from another build).
+  // says why it cannot be had (missing, no whole library for this machine,
+  // unloadable, from another build).
   [[nodiscard]] std::string Load();
   // The same from one file, as Load does for each place.
   [[nodiscard]] std::string LoadFrom(const std::string& path);

@@ -1,5 +1,7 @@
 #include "host/module_export.h"
 
+#include <iostream>
+
 #include "host/output_set.h"
 #include "host/session.h"
 #include "host/signals.h"
@@ -11,12 +13,17 @@ std::string ExportModule(const std::filesystem::path& path) { return WriteWholeF
 int RunExportModule(const Options& options) {
   TemporaryFiles ours;
   ShutdownSignals signals(ours);  // the module cannot stop part-way: a signal removes it
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OpenOutput(*options.exportModFile, ours, error);
+  OutputTarget target;
+  std::string error = ResolveOutput(*options.exportModFile, OutputShape::kFile, target);
+  std::unique_ptr<OutputSink> sink =
+      error.empty() ? OutputSink::Open(target, ours, OutputSink::Completion::kReplaceDurably, error) : nullptr;
   if (!sink) return OutputFailed(error);
-  (void)sink->Write(BuildModule());  // a failure is kept for Complete
+  const std::vector<uint8_t> module = BuildModule();
+  (void)sink->Write(module);  // a failure is kept for Complete
   OutputOutcome outcome;
-  (void)outcome.Complete(*sink, "");
+  if (outcome.Complete(*sink, "") && !options.quiet && !WritesInto(target, STDERR_FILENO)) {
+    std::cerr << "ironbars: wrote " << sink->name() << ": " << module.size() << " bytes\n";
+  }
   return outcome.Status(0, 0);
 }
 

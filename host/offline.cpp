@@ -247,8 +247,10 @@ int RunOffline(const Options& options, const MediaModule* media) {
   // Each output is completed, or given up when its writer failed; one that
   // fails leaves the others complete.
   OutputOutcome outcome;
-  const auto say = [&options](const std::string& text) {
-    if (!options.quiet) std::cerr << "ironbars: " << text << "\n";
+  // Nothing is said where an output is written: its bytes stay its own.
+  const bool speaks = !options.quiet && !outputs.WritesInto(STDERR_FILENO);
+  const auto say = [speaks](const std::string& text) {
+    if (speaks) std::cerr << "ironbars: " << text << "\n";
   };
   if (videoOut) {
     std::string finished = video.Finish();
@@ -265,8 +267,7 @@ int RunOffline(const Options& options, const MediaModule* media) {
   if (wavOut) {
     OutputSink& sink = outputs.sink(*wavOut);
     if (outcome.Complete(sink, wav.Finish())) {
-      say(std::to_string(wav.frames()) + " audio frames (" + std::to_string(wav.frames() / platform::kCardSampleRate) +
-          " s) in " + sink.name());
+      say(DescribeAudioFrames(wav.frames()) + " in " + sink.name());
     }
   }
   if (traceOut) {

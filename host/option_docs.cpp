@@ -37,8 +37,10 @@ constexpr std::array<Key, 11> kKeys{{
     {"Esc", "ends the presentation during its first two scenes"},
     {"Alt+Enter, F11", "toggles fullscreen (never reaches the intro)"},
     {"F12",
-     "saves the picture on screen into the working directory, twice: `ironbars-TIME.png` (the raw 320x200 indexed "
-     "picture, as `--frames` writes) and `ironbars-TIME-1600x1200.png` (what the viewer sees at 4:3)"},
+     "saves the picture on screen into the working directory, and says so: a graphics screen twice, "
+     "`ironbars-TIME.png` (the raw 320x200 indexed picture, as `--frames` writes) and "
+     "`ironbars-TIME-1600x1200.png` (what the viewer sees at 4:3); a text screen once, `ironbars-TIME.png`, the "
+     "720x400 picture the card draws"},
     {"Space", "pauses and resumes: the machine's clock stops, picture, music and timer (the title says paused)"},
     {"R, 1", "restart from the start of the opening (replayed from power-on, as fast as it goes)"},
     {"2, 3", "jump to the start of the model scene, the closing scene"},

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxWindowScale = 16;
 constexpr double kMaxEscAtSeconds = 86'400.0;
 constexpr double kMaxSongSeconds = 3'600.0;
-constexpr int kMaxExitHoldSeconds = 3'600;
+constexpr int kMaxExitHoldSeconds = 3'600;  // as --exit-hold's help says
 constexpr uint16_t kMinCardPort = 0x100;
 constexpr uint16_t kMaxCardPort = 0x3F0;
 
@@ -148,8 +148,8 @@ constexpr std::array<OptionSpec, 31> kOptions{{
        return "";
      }},
     {"--exit-hold", "", "SECONDS", ValueKind::kWord, "",
-     "after the intro's end, keep its exit text on show at the DOS prompt this long, in the window (a key ends it "
-     "sooner) and in `--video` (default 5; 0: end with the program)",
+     "after the intro's end, keep its exit text on show at the DOS prompt this long, from 0 to 3600 seconds, in "
+     "the window (a key ends it sooner) and in `--video` (default 5; 0: end with the program)",
      "Other offline runs do not hold: they show no text screen.",
      StoreSeconds<&Options::exitHoldSeconds, kMaxExitHoldSeconds>},
     {"--wav", "", "FILE", ValueKind::kFile, "",
@@ -158,7 +158,9 @@ constexpr std::array<OptionSpec, 31> kOptions{{
     {"--video", "", "FILE", ValueKind::kFile, "",
      "offline: encode the whole run with FFmpeg; FILE's extension names the container: `.mp4`, `.mov` and `.mkv` "
      "(H.264 and AAC), `.webm` (VP9 and Opus), `.gif` (the palette pictures exactly, no sound)",
-     "A run ended by Ctrl+C still leaves a playable file.", StoreName<&Options::videoFile, true>},
+     "A run ended by Ctrl+C still leaves a playable file; a second signal while it is being finished gives that "
+     "up: the run ends at once, and a regular file is then whole or absent.",
+     StoreName<&Options::videoFile, true>},
     {"--video-size", "", "WxH", ValueKind::kWord, "",
      "the video's size, even numbers from 16 up to 5760x4320 (default `1600x1200`: 5x6 pixels for each pixel, "
      "4:3); other sizes are scaled sharp",

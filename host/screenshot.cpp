@@ -71,4 +71,17 @@ std::string SaveTextScreenshot(const platform::TextPicture& picture, const std::
   return "";
 }
 
+std::string ScreenshotNotice(const std::vector<std::filesystem::path>& written) {
+  if (written.empty()) return "";
+  const std::string first = written.front().filename().string();
+  const std::string stem = written.front().stem().string();
+  std::string notice = (written.size() == 1 ? "screenshot " : "screenshots ") + first;
+  for (size_t i = 1; i < written.size(); ++i) {
+    std::string name = written[i].filename().string();
+    if (name.starts_with(stem)) name.erase(0, stem.size());
+    notice += " and " + name;
+  }
+  return notice;
+}
+
 }  // namespace ironbars::host

@@ -16,12 +16,18 @@
 namespace ironbars::host {
 
 // Names from the wall-clock time to the millisecond, with a counter added
-// when a name is taken. Returns an error message, or "" with the two paths.
+// when a name is taken. Returns an error message, or "" with the paths
+// written (two, or a text screen's one).
 [[nodiscard]] std::string SaveScreenshots(const platform::Picture& picture, const std::filesystem::path& dir,
                                           std::chrono::system_clock::time_point when,
                                           std::vector<std::filesystem::path>& written);
 [[nodiscard]] std::string SaveTextScreenshot(const platform::TextPicture& picture, const std::filesystem::path& dir,
                                              std::chrono::system_clock::time_point when,
                                              std::vector<std::filesystem::path>& written);
+// The window's notice of what was saved: "screenshot NAME", or with two
+// files "screenshots NAME and -1600x1200.png", the second named by what it
+// adds to the first's, so that the line fits across a 640-wide picture in
+// the font of the text mode; "" when nothing was.
+[[nodiscard]] std::string ScreenshotNotice(const std::vector<std::filesystem::path>& written);
 
 }  // namespace ironbars::host

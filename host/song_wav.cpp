@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <future>
+#include <iostream>
 #include <optional>
 
 #include "assets/song.h"
@@ -75,7 +76,9 @@ int RunSongWav(const Options& options) {
   std::string written = wav.Finish();
   if (!behind.Drain() && written.empty()) written = behind.error();
   OutputOutcome outcome;
-  (void)outcome.Complete(*sink, written);
+  if (outcome.Complete(*sink, written) && !options.quiet && !WritesInto(target, STDERR_FILENO)) {
+    std::cerr << "ironbars: wrote " << sink->name() << ": " << DescribeAudioFrames(wav.frames()) << "\n";
+  }
   return outcome.Status(0, 0);
 }
 

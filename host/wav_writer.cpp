@@ -116,6 +116,14 @@ std::string WavWriter::Finish() {
   return error_;
 }
 
+std::string DescribeAudioFrames(uint64_t frames) {
+  const uint64_t hundredths = (frames * 100 + platform::kCardSampleRate / 2) / platform::kCardSampleRate;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%llu.%02llu", static_cast<unsigned long long>(hundredths / 100),
+                static_cast<unsigned long long>(hundredths % 100));
+  return std::to_string(frames) + " audio frames (" + seconds + " s)";
+}
+
 std::string WriteWavFile(const std::filesystem::path& path, std::span<const int16_t> interleaved) {
   TemporaryFiles ours;
   std::string error;

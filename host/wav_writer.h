@@ -48,6 +48,10 @@ class WavWriter final : public platform::AudioSink {
 // The header of a 16-bit stereo 44,100 Hz WAV holding `dataBytes` of samples.
 std::array<uint8_t, 44> WavHeader(uint32_t dataBytes);
 
+// A WAV's length as the summaries tell it: "N audio frames (S.SS s)", the
+// seconds rounded to the nearest hundredth.
+std::string DescribeAudioFrames(uint64_t frames);
+
 // Writes `interleaved` as a whole WAV file at `path`; "" or why not.
 [[nodiscard]] std::string WriteWavFile(const std::filesystem::path& path, std::span<const int16_t> interleaved);
 

@@ -104,7 +104,7 @@ wav_ok "$odd.wav" && frames_ok "$odd" && [ -f "$odd-assets/logo.png" ] || fail "
 [ "$(wc -l <err)" -eq 5 ] || fail "odd names: $(wc -l <err) lines, not 5: $(cat err)"
 ! grep -q "$(printf '\033')" err || fail "odd names: an escape character reached the terminal"
 grep -qxF 'ironbars: wrote odd\x1B[2J\x0Aname-assets/logo.png' err &&
-  grep -q 'audio frames (0 s) in odd\\x1B\[2J\\x0Aname\.wav$' err &&
+  grep -q 'audio frames (0\.2[0-9] s) in odd\\x1B\[2J\\x0Aname\.wav$' err &&
   grep -q 'frames in odd\\x1B\[2J\\x0Aname$' err || fail "odd names: said $(cat err)"
 [ "$failures" -eq 0 ] || exit 1
 cd / && rm -rf "$dir"

@@ -5,8 +5,13 @@
 set -e
 ironbars=$1 file=$2
 rm -f "$file"
-out=$("$ironbars" --export-mod "$file" 2>&1)
+# It says what it wrote, on standard error, and with --quiet nothing.
+out=$("$ironbars" --export-mod "$file" 2>/dev/null)
 if [ -n "$out" ]; then echo "printed: $out"; exit 1; fi
+said=$("$ironbars" --export-mod "$file" 2>&1)
+if [ "$said" != "ironbars: wrote $file: 116842 bytes" ]; then echo "said: $said"; exit 1; fi
+out=$("$ironbars" --export-mod "$file" --quiet 2>&1)
+if [ -n "$out" ]; then echo "printed with --quiet: $out"; exit 1; fi
 size=$(wc -c <"$file")
 if [ "$size" -ne 116842 ]; then echo "$size bytes"; exit 1; fi
 if ! command -v openmpt123 >/dev/null; then echo "openmpt123 is not installed"; exit 77; fi

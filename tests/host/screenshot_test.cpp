@@ -28,6 +28,9 @@ TEST(SaveScreenshots, WritesTheRawPictureAndTheViewersUniquely) {
   ASSERT_EQ(first.size(), 2u);
   ASSERT_EQ(second.size(), 2u);
   EXPECT_NE(first[0], second[0]) << "names never collide";
+  EXPECT_EQ(first[1].filename().string(), first[0].stem().string() + "-1600x1200.png");
+  EXPECT_EQ(ScreenshotNotice(first), "screenshots " + first[0].filename().string() + " and -1600x1200.png")
+      << "the notice names both files";
 
   std::string error;
   const auto raw = ReadIndexedPng(first[0], error);
@@ -56,6 +59,7 @@ TEST(SaveScreenshots, ATextScreenIsTheCardsPictureUnderAFreeName) {
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(first[0], second[0]);
+  EXPECT_EQ(ScreenshotNotice(first), "screenshot " + first[0].filename().string());
   std::string error;
   const auto read = ReadIndexedPng(first[0], error);
   ASSERT_TRUE(read) << error;
