@@ -231,7 +231,7 @@ int RunOffline(const Options& options, const MediaModule* media) {
   // nothing of the hold, and a run without a video spends no time on it).
   // A clip (--to) ends where its window does; a signal ends the hold.
   if (videoOut && !options.toSeconds && options.exitHoldSeconds > 0) {
-    card.SetAudioSink(&video);
+    card.SetAudioSink(video.soundSink());
     static_cast<void>(pc.IdleUntil(pc.Now() + platform::ClocksInSeconds(options.exitHoldSeconds)));
   }
   {
