@@ -14,6 +14,7 @@
 #include "raster/depth_span_filler.h"
 #include "raster/edge_walker.h"
 #include "raster/span_filler.h"
+#include "raster/textured_row.h"
 
 namespace ironbars::raster {
 namespace {
@@ -229,6 +230,43 @@ TEST_P(LoopsAgree, OnSeededRandomQuads) {
         break;
     }
     ASSERT_TRUE(SameFromBoth(GetParam(), corners, tables)) << "quad " << quad;
+  }
+}
+
+// The fast loops' texel groups against the position stepped pixel by
+// pixel: starts and steps at the 16-bit limits, where a group's positions
+// wrap inside it, and texels that tell every offset apart (texel (u, v) is
+// u + 7v, modulo 256).
+TEST(TexelLanes, GroupsReadTheTexelsOfTheSteppedPosition) {
+  std::vector<uint8_t> texture(kTextureBytes);
+  for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(i % 256 + 7 * (i / 256));
+  const std::span<const uint8_t, kTextureBytes> t(texture);
+  struct Start {
+    uint16_t column, line;
+    int16_t du, dv;
+  };
+  const std::array<Start, 6> starts{{{0, 0, 0, 0},
+                                     {0x00FF, 0xFF00, 1, -1},
+                                     {0xFFFF, 0xFFFF, -32768, 32767},
+                                     {0x8000, 0x7FFF, 32767, -32768},
+                                     {0x1234, 0xFEDC, 2100, -3300},
+                                     {0xFF80, 0x0080, -256, 256}}};
+  for (const Start& s : starts) {
+    TexelLanes lanes(t, s.column, s.line, s.du, s.dv);
+    TexturedRow stepped{};
+    stepped.du = s.du;
+    stepped.dv = s.dv;
+    stepped.column = s.column;
+    stepped.line = s.line;
+    std::array<uint8_t, kLanes> group{};
+    for (size_t g = 0; g < 3; ++g) {
+      lanes.Next(group);
+      for (size_t k = 0; k < kLanes; ++k) {
+        ASSERT_EQ(group[k], Texel(t, stepped.column, stepped.line))
+            << "start " << s.column << "," << s.line << " step " << s.du << "," << s.dv << ", pixel " << g * kLanes + k;
+        StepTexture(stepped);
+      }
+    }
   }
 }
 
