@@ -276,19 +276,25 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// The colours of a flat span's pixels: all one, merged into a group of
-// pixels under the mask (lanes not drawn written back unchanged), the whole
-// group or only the run's pixels.
+// A group's colours merged into its pixels under the mask, lanes not drawn
+// written back unchanged: the whole group's pixels or only the run's.
+template <GroupReach kReach>
+void DrawUnderMask(uint8_t* pixels, const std::array<uint8_t, kLanes>& colours,
+                   const std::array<uint8_t, kLanes>& drawn, size_t count) {
+  const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
+  std::array<uint8_t, kLanes> pixel{};
+  std::memcpy(pixel.data(), pixels, reach);
+  for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colours[k] & drawn[k]) | (pixel[k] & ~drawn[k]));
+  std::memcpy(pixels, pixel.data(), reach);
+}
+
+// The colours of a flat span's pixels: all one.
 struct FlatColours {
-  explicit FlatColours(uint8_t value) : colour(value) {}
+  explicit FlatColours(uint8_t value) : colour(value) { colours.fill(value); }
   void Start(size_t /*pixel*/) {}
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
-    const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
-    std::array<uint8_t, kLanes> pixel{};
-    std::memcpy(pixel.data(), pixels, reach);
-    for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
-    std::memcpy(pixels, pixel.data(), reach);
+    DrawUnderMask<kReach>(pixels, colours, drawn, count);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
@@ -296,18 +302,19 @@ struct FlatColours {
     DrawShortRunOneByOne(pixels, entries, count, value, step, [c] { return c; });
   }
   uint8_t colour;
+  std::array<uint8_t, kLanes> colours{};
 };
 
-// The colours of a textured span's pixels: the texels, read one by one as
-// the position steps (a byte gather has no vector instruction before AVX2)
-// and written where the group's mask says.
+// The colours of a textured span's pixels: a group's texels read from the
+// offsets formed in lanes (TexelLanes) and merged where the group's mask
+// says, a short run's read one by one as the position steps.
 class TexturedColours {
  public:
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), row_(row), column_(row.column), line_(row.line) {}
+      : texture_(texture), row_(row), lanes_(texture, row.column, row.line, row.du, row.dv) {}
   void Start(size_t i) {
-    column_ = PositionAfter(row_.column, i, row_.du);
-    line_ = PositionAfter(row_.line, i, row_.dv);
+    lanes_ = TexelLanes(texture_, PositionAfter(row_.column, i, row_.du), PositionAfter(row_.line, i, row_.dv),
+                        row_.du, row_.dv);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
     uint16_t column = PositionAfter(row_.column, i, row_.du);
@@ -322,28 +329,17 @@ class TexturedColours {
       return texel;
     });
   }
-  template <GroupReach /*kReach*/>
+  template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
-    // Stepped in locals: the byte stores could alias the members.
-    uint16_t column = column_;
-    uint16_t line = line_;
-    const auto du = static_cast<uint16_t>(row_.du);
-    const auto dv = static_cast<uint16_t>(row_.dv);
-    for (size_t k = 0; k < count; ++k) {
-      const uint8_t texel = Texel(texture_, column, line);
-      if (drawn[k] != 0) pixels[k] = texel;
-      column = WrapAdd(column, du);
-      line = WrapAdd(line, dv);
-    }
-    column_ = column;
-    line_ = line;
+    lanes_.Next(texels_, count);
+    DrawUnderMask<kReach>(pixels, texels_, drawn, count);
   }
 
  private:
   std::span<const uint8_t, kTextureBytes> texture_;
   TexturedRow row_;
-  uint16_t column_;
-  uint16_t line_;
+  TexelLanes lanes_;
+  std::array<uint8_t, kLanes> texels_{};
 };
 
 }  // namespace

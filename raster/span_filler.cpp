@@ -31,7 +31,7 @@ void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t*
   const auto count = static_cast<size_t>(textured.span.count);
   for (size_t i = 0; i < count; i += kLanes) {
     const auto lanes = static_cast<uint16_t>(std::min(kLanes, count - i));
-    texels.Next(texel);
+    texels.Next(texel, lanes);
     std::memcpy(pixel.data(), pixels + i, kLanes);
     for (size_t k = 0; k < kLanes; ++k) {
       const auto mask =

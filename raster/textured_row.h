@@ -86,9 +86,10 @@ class TexelLanes {
  public:
   TexelLanes(std::span<const uint8_t, kTextureBytes> texture, uint16_t column, uint16_t line, int16_t du, int16_t dv)
       : texture_(texture), column_(column), line_(line), du_(static_cast<uint16_t>(du)), dv_(static_cast<uint16_t>(dv)) {}
-  // The next group's texels into `out`, all kLanes of them (every offset
-  // lies in the texture), and the position a group on.
-  void Next(std::array<uint8_t, kLanes>& out) {
+  // The next group's texels into `out`, those of its first `count` lanes
+  // and up to seven more (every offset lies in the texture; the other lanes
+  // keep what they held), and the position a group on.
+  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
     std::array<uint16_t, kLanes> offset{};
     for (size_t k = 0; k < kLanes; ++k) {
       const auto column = static_cast<uint16_t>(column_ + kLaneNumbers[k] * du_);
@@ -97,7 +98,7 @@ class TexelLanes {
     }
     // Eight texels a word: read back whole, byte stores into the group
     // would stall the vector load that follows them.
-    for (size_t w = 0; w < kLanes; w += 8) {
+    for (size_t w = 0; w < count; w += 8) {
       uint64_t word = 0;
       for (size_t j = 0; j < 8; ++j) word |= uint64_t{texture_[offset[w + j]]} << (8 * j);
       std::memcpy(out.data() + w, &word, 8);

@@ -260,7 +260,7 @@ TEST(TexelLanes, GroupsReadTheTexelsOfTheSteppedPosition) {
     stepped.line = s.line;
     std::array<uint8_t, kLanes> group{};
     for (size_t g = 0; g < 3; ++g) {
-      lanes.Next(group);
+      lanes.Next(group, kLanes);
       for (size_t k = 0; k < kLanes; ++k) {
         ASSERT_EQ(group[k], Texel(t, stepped.column, stepped.line))
             << "start " << s.column << "," << s.line << " step " << s.du << "," << s.dv << ", pixel " << g * kLanes + k;
