@@ -190,20 +190,25 @@ constexpr size_t kShortRun = 16;
 // drawn. The entries are 16-bit little-endian values, read as this host
 // keeps them in memory.
 static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
+// False when no lane is drawn: the group's entries are then as they were.
 template <GroupReach kReach>
-void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
+bool TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
   const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
   std::array<uint16_t, kLanes> entry{};
   std::memcpy(entry.data(), entries, 2 * reach);
   const std::array<uint16_t, kLanes>& z = depths.Whole();
   const auto lanes = static_cast<uint16_t>(count);
+  uint16_t any = 0;
   for (size_t k = 0; k < kLanes; ++k) {
     const auto mask =
         static_cast<uint16_t>(LaneMask<uint16_t>(kLaneNumbers[k] < lanes) & LaneMask<uint16_t>(entry[k] >= z[k]));
     entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
     drawn[k] = static_cast<uint8_t>(mask);
+    any = static_cast<uint16_t>(any | mask);
   }
+  if (any == 0) return false;
   std::memcpy(entries, entry.data(), 2 * reach);
+  return true;
 }
 
 // A run too short for the lanes' set-up to pay, pixel by pixel: the depth
@@ -231,8 +236,8 @@ void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint3
 // entries are one or two unbroken runs, each drawn in groups from its first
 // pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
 // colours at the row's pixel i; Draw<reach>(pixels, drawn, count) draws the
-// next `count` pixels where `drawn` says and moves on past them;
-// DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
+// next `count` pixels where `drawn` says and moves on past them; Skip()
+// moves on a group without drawing; DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
 // from the row's pixel i. A whole group's pixels always lie in the frame
 // block (a row's last pixel is at most 64,000); a group reaches past its run
 // only below `limit`, the first pixel offset of the next band's rows.
@@ -261,14 +266,20 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
       colours.Start(done);
       for (size_t i = 0; i < run; i += kLanes) {
         const size_t count = std::min(kLanes, run - i);
+        // A group the depth test rejects whole (the face behind what is
+        // drawn) leaves its pixels alone.
         if (entry + 2 * (i + kLanes) <= platform::kBlockBytes && row.pixel + done + i + kLanes <= limit) {
-          TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
-          colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
-        } else {
-          TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+          if (TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn)) {
+            colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
+          } else {
+            colours.Skip();
+          }
+        } else if (TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn)) {
           colours.template Draw<GroupReach::kRunOnly>(first + i, drawn, count);
+        } else {
+          colours.Skip();
         }
-        depths.NextGroup();
+        if (i + kLanes < run) depths.NextGroup();  // most rows are one group
       }
     }
     done += run;
@@ -292,6 +303,7 @@ void DrawUnderMask(uint8_t* pixels, const std::array<uint8_t, kLanes>& colours,
 struct FlatColours {
   explicit FlatColours(uint8_t value) : colour(value) { colours.fill(value); }
   void Start(size_t /*pixel*/) {}
+  void Skip() {}
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
     DrawUnderMask<kReach>(pixels, colours, drawn, count);
@@ -329,6 +341,7 @@ class TexturedColours {
       return texel;
     });
   }
+  void Skip() { lanes_.Skip(); }
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
     lanes_.Next(texels_, count);

@@ -103,6 +103,10 @@ class TexelLanes {
       for (size_t j = 0; j < 8; ++j) word |= uint64_t{texture_[offset[w + j]]} << (8 * j);
       std::memcpy(out.data() + w, &word, 8);
     }
+    Skip();
+  }
+  // The position a group on, its texels not read.
+  void Skip() {
     column_ = PositionAfter(column_, kLanes, static_cast<int16_t>(du_));
     line_ = PositionAfter(line_, kLanes, static_cast<int16_t>(dv_));
   }

@@ -186,6 +186,36 @@ TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
   }
 }
 
+// Spans whose groups lie wholly behind the depth buffer's entries in
+// places: the groups after a rejected one must still take their own
+// texels and depths. Row 50 from column 7, 100 pixels, groups at columns
+// 7, 39, 71 and 103.
+TEST_P(LoopsAgree, WhereWholeGroupsAreBehindTheDepthBuffer) {
+  struct Behind {
+    std::string name;
+    int from, to;  // columns whose entries are 0, nearer than any depth
+  };
+  const std::vector<Behind> cases = {
+      {"the first group", 7, 39}, {"a middle group", 39, 71}, {"all but the last pixel", 7, 106}, {"all", 0, 320}};
+  EdgeTables tables;
+  SetRow(tables, {"", 50, X(7), X(107), 500, 900, 16, 3000, 900, 40});
+  const Buffers noise(21);
+  for (const Behind& c : cases) {
+    Buffers reference = noise;
+    for (int column = 0; column < 320; ++column) {
+      const uint16_t z = column >= c.from && column < c.to ? 0 : 0xFFFF;
+      const size_t at = DepthOffset(50, column);
+      reference.depth[at] = static_cast<uint8_t>(z & 0xFF);
+      reference.depth[at + 1] = static_cast<uint8_t>(z >> 8);
+    }
+    Buffers fast = reference;
+    Fill(GetParam(), reference, RowCorners(50), tables, PixelLoops::kReference);
+    Fill(GetParam(), fast, RowCorners(50), tables, PixelLoops::kFast);
+    EXPECT_TRUE(reference.frame == fast.frame) << c.name << ": pixels";
+    EXPECT_TRUE(reference.depth == fast.depth) << c.name << ": depths";
+  }
+}
+
 // Quad `quad` of a seeded run: corners mostly around the screen, every
 // tenth far beyond it; arbitrary depths and texture coordinates; both
 // windings.
