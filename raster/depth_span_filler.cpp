@@ -190,7 +190,7 @@ constexpr size_t kShortRun = 16;
 // drawn. The entries are 16-bit little-endian values, read as this host
 // keeps them in memory.
 static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
-// False when no lane is drawn: the group's entries are then as they were.
+// False when no lane is drawn.
 template <GroupReach kReach>
 bool TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
   const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
@@ -206,9 +206,8 @@ bool TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::ar
     drawn[k] = static_cast<uint8_t>(mask);
     any = static_cast<uint16_t>(any | mask);
   }
-  if (any == 0) return false;
   std::memcpy(entries, entry.data(), 2 * reach);
-  return true;
+  return any != 0;
 }
 
 // A run too short for the lanes' set-up to pay, pixel by pixel: the depth
@@ -267,14 +266,17 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
       for (size_t i = 0; i < run; i += kLanes) {
         const size_t count = std::min(kLanes, run - i);
         // A group the depth test rejects whole (the face behind what is
-        // drawn) leaves its pixels alone.
+        // drawn) leaves its pixels alone, where its colours cost more to
+        // form than the test (the texels; a flat colour costs nothing).
         if (entry + 2 * (i + kLanes) <= platform::kBlockBytes && row.pixel + done + i + kLanes <= limit) {
-          if (TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn)) {
+          if (TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn) ||
+              !Colours::kSkipsHiddenGroups) {
             colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
           } else {
             colours.Skip();
           }
-        } else if (TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn)) {
+        } else if (TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn) ||
+                   !Colours::kSkipsHiddenGroups) {
           colours.template Draw<GroupReach::kRunOnly>(first + i, drawn, count);
         } else {
           colours.Skip();
@@ -289,24 +291,28 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
 
 // A group's colours merged into its pixels under the mask, lanes not drawn
 // written back unchanged: the whole group's pixels or only the run's.
-template <GroupReach kReach>
-void DrawUnderMask(uint8_t* pixels, const std::array<uint8_t, kLanes>& colours,
-                   const std::array<uint8_t, kLanes>& drawn, size_t count) {
+// `colourAt(k)` is lane k's colour.
+template <GroupReach kReach, typename ColourAt>
+void DrawUnderMask(uint8_t* pixels, ColourAt colourAt, const std::array<uint8_t, kLanes>& drawn, size_t count) {
   const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
   std::array<uint8_t, kLanes> pixel{};
   std::memcpy(pixel.data(), pixels, reach);
-  for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colours[k] & drawn[k]) | (pixel[k] & ~drawn[k]));
+  for (size_t k = 0; k < kLanes; ++k) {
+    pixel[k] = static_cast<uint8_t>((colourAt(k) & drawn[k]) | (pixel[k] & ~drawn[k]));
+  }
   std::memcpy(pixels, pixel.data(), reach);
 }
 
 // The colours of a flat span's pixels: all one.
 struct FlatColours {
-  explicit FlatColours(uint8_t value) : colour(value) { colours.fill(value); }
+  static constexpr bool kSkipsHiddenGroups = false;
+  explicit FlatColours(uint8_t value) : colour(value) {}
   void Start(size_t /*pixel*/) {}
   void Skip() {}
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
-    DrawUnderMask<kReach>(pixels, colours, drawn, count);
+    const uint8_t c = colour;  // a local: the byte stores could alias the member
+    DrawUnderMask<kReach>(pixels, [c](size_t /*lane*/) { return c; }, drawn, count);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
@@ -314,7 +320,6 @@ struct FlatColours {
     DrawShortRunOneByOne(pixels, entries, count, value, step, [c] { return c; });
   }
   uint8_t colour;
-  std::array<uint8_t, kLanes> colours{};
 };
 
 // The colours of a textured span's pixels: a group's texels read from the
@@ -322,6 +327,7 @@ struct FlatColours {
 // says, a short run's read one by one as the position steps.
 class TexturedColours {
  public:
+  static constexpr bool kSkipsHiddenGroups = true;
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
       : texture_(texture), row_(row), lanes_(texture, row.column, row.line, row.du, row.dv) {}
   void Start(size_t i) {
@@ -345,7 +351,7 @@ class TexturedColours {
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
     lanes_.Next(texels_, count);
-    DrawUnderMask<kReach>(pixels, texels_, drawn, count);
+    DrawUnderMask<kReach>(pixels, [this](size_t k) { return texels_[k]; }, drawn, count);
   }
 
  private:
