@@ -312,7 +312,8 @@ struct FlatColours {
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
     const uint8_t c = colour;  // a local: the byte stores could alias the member
-    DrawUnderMask<kReach>(pixels, [c](size_t /*lane*/) { return c; }, drawn, count);
+    DrawUnderMask<kReach>(
+        pixels, [c](size_t /*lane*/) { return c; }, drawn, count);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
@@ -331,8 +332,8 @@ class TexturedColours {
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
       : texture_(texture), row_(row), lanes_(texture, row.column, row.line, row.du, row.dv) {}
   void Start(size_t i) {
-    lanes_ = TexelLanes(texture_, PositionAfter(row_.column, i, row_.du), PositionAfter(row_.line, i, row_.dv),
-                        row_.du, row_.dv);
+    lanes_ = TexelLanes(texture_, PositionAfter(row_.column, i, row_.du), PositionAfter(row_.line, i, row_.dv), row_.du,
+                        row_.dv);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
     uint16_t column = PositionAfter(row_.column, i, row_.du);
@@ -351,7 +352,8 @@ class TexturedColours {
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
     lanes_.Next(texels_, count);
-    DrawUnderMask<kReach>(pixels, [this](size_t k) { return texels_[k]; }, drawn, count);
+    DrawUnderMask<kReach>(
+        pixels, [this](size_t k) { return texels_[k]; }, drawn, count);
   }
 
  private:

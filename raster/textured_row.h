@@ -85,7 +85,11 @@ constexpr uint16_t PositionAfter(uint16_t start, size_t n, int16_t d) {
 class TexelLanes {
  public:
   TexelLanes(std::span<const uint8_t, kTextureBytes> texture, uint16_t column, uint16_t line, int16_t du, int16_t dv)
-      : texture_(texture), column_(column), line_(line), du_(static_cast<uint16_t>(du)), dv_(static_cast<uint16_t>(dv)) {}
+      : texture_(texture),
+        column_(column),
+        line_(line),
+        du_(static_cast<uint16_t>(du)),
+        dv_(static_cast<uint16_t>(dv)) {}
   // The next group's texels into `out`, those of its first `count` lanes
   // and up to seven more (every offset lies in the texture; the other lanes
   // keep what they held), and the position a group on.
