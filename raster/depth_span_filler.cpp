@@ -190,20 +190,24 @@ constexpr size_t kShortRun = 16;
 // drawn. The entries are 16-bit little-endian values, read as this host
 // keeps them in memory.
 static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
+// False when no lane is drawn.
 template <GroupReach kReach>
-void TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
+bool TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
   const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
   std::array<uint16_t, kLanes> entry{};
   std::memcpy(entry.data(), entries, 2 * reach);
   const std::array<uint16_t, kLanes>& z = depths.Whole();
   const auto lanes = static_cast<uint16_t>(count);
+  uint16_t any = 0;
   for (size_t k = 0; k < kLanes; ++k) {
     const auto mask =
         static_cast<uint16_t>(LaneMask<uint16_t>(kLaneNumbers[k] < lanes) & LaneMask<uint16_t>(entry[k] >= z[k]));
     entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
     drawn[k] = static_cast<uint8_t>(mask);
+    any = static_cast<uint16_t>(any | mask);
   }
   std::memcpy(entries, entry.data(), 2 * reach);
+  return any != 0;
 }
 
 // A run too short for the lanes' set-up to pay, pixel by pixel: the depth
@@ -231,8 +235,8 @@ void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint3
 // entries are one or two unbroken runs, each drawn in groups from its first
 // pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
 // colours at the row's pixel i; Draw<reach>(pixels, drawn, count) draws the
-// next `count` pixels where `drawn` says and moves on past them;
-// DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
+// next `count` pixels where `drawn` says and moves on past them; Skip()
+// moves on a group without drawing; DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
 // from the row's pixel i. A whole group's pixels always lie in the frame
 // block (a row's last pixel is at most 64,000); a group reaches past its run
 // only below `limit`, the first pixel offset of the next band's rows.
@@ -261,14 +265,23 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
       colours.Start(done);
       for (size_t i = 0; i < run; i += kLanes) {
         const size_t count = std::min(kLanes, run - i);
+        // A group the depth test rejects whole (the face behind what is
+        // drawn) leaves its pixels alone, where its colours cost more to
+        // form than the test (the texels; a flat colour costs nothing).
         if (entry + 2 * (i + kLanes) <= platform::kBlockBytes && row.pixel + done + i + kLanes <= limit) {
-          TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn);
-          colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
-        } else {
-          TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn);
+          if (TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn) ||
+              !Colours::kSkipsHiddenGroups) {
+            colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
+          } else {
+            colours.Skip();
+          }
+        } else if (TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn) ||
+                   !Colours::kSkipsHiddenGroups) {
           colours.template Draw<GroupReach::kRunOnly>(first + i, drawn, count);
+        } else {
+          colours.Skip();
         }
-        depths.NextGroup();
+        if (i + kLanes < run) depths.NextGroup();  // most rows are one group
       }
     }
     done += run;
@@ -276,19 +289,31 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// The colours of a flat span's pixels: all one, merged into a group of
-// pixels under the mask (lanes not drawn written back unchanged), the whole
-// group or only the run's pixels.
+// A group's colours merged into its pixels under the mask, lanes not drawn
+// written back unchanged: the whole group's pixels or only the run's.
+// `colourAt(k)` is lane k's colour.
+template <GroupReach kReach, typename ColourAt>
+void DrawUnderMask(uint8_t* pixels, ColourAt colourAt, const std::array<uint8_t, kLanes>& drawn, size_t count) {
+  const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
+  std::array<uint8_t, kLanes> pixel{};
+  std::memcpy(pixel.data(), pixels, reach);
+  for (size_t k = 0; k < kLanes; ++k) {
+    pixel[k] = static_cast<uint8_t>((colourAt(k) & drawn[k]) | (pixel[k] & ~drawn[k]));
+  }
+  std::memcpy(pixels, pixel.data(), reach);
+}
+
+// The colours of a flat span's pixels: all one.
 struct FlatColours {
+  static constexpr bool kSkipsHiddenGroups = false;
   explicit FlatColours(uint8_t value) : colour(value) {}
   void Start(size_t /*pixel*/) {}
+  void Skip() {}
   template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
-    const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
-    std::array<uint8_t, kLanes> pixel{};
-    std::memcpy(pixel.data(), pixels, reach);
-    for (size_t k = 0; k < kLanes; ++k) pixel[k] = static_cast<uint8_t>((colour & drawn[k]) | (pixel[k] & ~drawn[k]));
-    std::memcpy(pixels, pixel.data(), reach);
+    const uint8_t c = colour;  // a local: the byte stores could alias the member
+    DrawUnderMask<kReach>(
+        pixels, [c](size_t /*lane*/) { return c; }, drawn, count);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
@@ -298,16 +323,17 @@ struct FlatColours {
   uint8_t colour;
 };
 
-// The colours of a textured span's pixels: the texels, read one by one as
-// the position steps (a byte gather has no vector instruction before AVX2)
-// and written where the group's mask says.
+// The colours of a textured span's pixels: a group's texels read from the
+// offsets formed in lanes (TexelLanes) and merged where the group's mask
+// says, a short run's read one by one as the position steps.
 class TexturedColours {
  public:
+  static constexpr bool kSkipsHiddenGroups = true;
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), row_(row), column_(row.column), line_(row.line) {}
+      : texture_(texture), row_(row), lanes_(texture, row.column, row.line, row.du, row.dv) {}
   void Start(size_t i) {
-    column_ = PositionAfter(row_.column, i, row_.du);
-    line_ = PositionAfter(row_.line, i, row_.dv);
+    lanes_ = TexelLanes(texture_, PositionAfter(row_.column, i, row_.du), PositionAfter(row_.line, i, row_.dv), row_.du,
+                        row_.dv);
   }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
     uint16_t column = PositionAfter(row_.column, i, row_.du);
@@ -322,28 +348,19 @@ class TexturedColours {
       return texel;
     });
   }
-  template <GroupReach /*kReach*/>
+  void Skip() { lanes_.Skip(); }
+  template <GroupReach kReach>
   void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
-    // Stepped in locals: the byte stores could alias the members.
-    uint16_t column = column_;
-    uint16_t line = line_;
-    const auto du = static_cast<uint16_t>(row_.du);
-    const auto dv = static_cast<uint16_t>(row_.dv);
-    for (size_t k = 0; k < count; ++k) {
-      const uint8_t texel = Texel(texture_, column, line);
-      if (drawn[k] != 0) pixels[k] = texel;
-      column = WrapAdd(column, du);
-      line = WrapAdd(line, dv);
-    }
-    column_ = column;
-    line_ = line;
+    lanes_.Next(texels_, count);
+    DrawUnderMask<kReach>(
+        pixels, [this](size_t k) { return texels_[k]; }, drawn, count);
   }
 
  private:
   std::span<const uint8_t, kTextureBytes> texture_;
   TexturedRow row_;
-  uint16_t column_;
-  uint16_t line_;
+  TexelLanes lanes_;
+  std::array<uint8_t, kLanes> texels_{};
 };
 
 }  // namespace

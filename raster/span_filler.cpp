@@ -11,31 +11,6 @@ namespace ironbars::raster {
 
 namespace {
 
-// The texels of a row's pixels for the fast loop, a group of kLanes at a
-// time. The reads go one after another, stepping the position as the
-// reference does: a byte gather has no vector instruction before AVX2, and
-// offsets formed in vector lanes only add a trip through memory.
-class TexelGroups {
- public:
-  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), position_(row) {}
-  // The texels of the next `count` pixels (at most kLanes) into `out`. The
-  // position is stepped in a local copy: the byte stores could otherwise
-  // alias it and send it through memory at every texel.
-  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
-    TexturedRow position = position_;
-    for (size_t k = 0; k < count; ++k) {
-      out[k] = Texel(texture_, position.column, position.line);
-      StepTexture(position);
-    }
-    position_ = position;
-  }
-
- private:
-  std::span<const uint8_t, kTextureBytes> texture_;
-  TexturedRow position_;
-};
-
 // The reference loop: texel after texel, each drawn unless it is 0.
 void DrawTexelsOneByOne(std::span<const uint8_t, kTextureBytes> texture, uint8_t* pixel, TexturedRow& textured) {
   for (int64_t i = 0; i < textured.span.count; ++i) {
@@ -50,7 +25,7 @@ void DrawTexelsOneByOne(std::span<const uint8_t, kTextureBytes> texture, uint8_t
 // group always lies in the picture, as no row past 198 is drawn; lanes past
 // the span are read and written back unchanged.
 void DrawTexelsInLanes(std::span<const uint8_t, kTextureBytes> texture, uint8_t* pixels, const TexturedRow& textured) {
-  TexelGroups texels(texture, textured);
+  TexelLanes texels(texture, textured.column, textured.line, textured.du, textured.dv);
   std::array<uint8_t, kLanes> texel{};
   std::array<uint8_t, kLanes> pixel{};
   const auto count = static_cast<size_t>(textured.span.count);

@@ -79,10 +79,12 @@ void MagnifyOneByOne(std::span<const uint8_t, platform::kBlockBytes> frame, Bloc
 }
 
 // The same in pieces: output columns 8g to 8g + 7 are source columns
-// 20 + 7g to 27 + 7g, eight bytes in one copy, and an output row whose
-// source is its predecessor's (every eighth from row 8) is a copy of it.
+// 20 + 7g to 27 + 7g, eight bytes in one copy, two pieces joined into one
+// 16-byte store, and an output row whose source is its predecessor's (every
+// eighth from row 8) is a copy of it.
 void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
   constexpr size_t kPiece = 8;
+  static_assert(kScreenWidth % (2 * kPiece) == 0);
   for (size_t r = 0; r < kScreenHeight; ++r) {
     uint8_t* target = work.data() + r * kScreenWidth;
     if (r % kPiece == 0 && r > 0) {
@@ -90,8 +92,11 @@ void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Bloc
       continue;
     }
     const uint8_t* source = frame.data() + (12 + r - r / kPiece) * kScreenWidth + 20;
-    for (size_t g = 0; g < kScreenWidth / kPiece; ++g) {
-      std::memcpy(target + kPiece * g, source + (kPiece - 1) * g, kPiece);
+    for (size_t g = 0; g < kScreenWidth / kPiece; g += 2) {
+      std::array<uint8_t, 2 * kPiece> pair{};
+      std::memcpy(pair.data(), source + (kPiece - 1) * g, kPiece);
+      std::memcpy(pair.data() + kPiece, source + (kPiece - 1) * (g + 1), kPiece);
+      std::memcpy(target + kPiece * g, pair.data(), 2 * kPiece);
     }
   }
 }

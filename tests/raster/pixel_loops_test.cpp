@@ -14,6 +14,7 @@
 #include "raster/depth_span_filler.h"
 #include "raster/edge_walker.h"
 #include "raster/span_filler.h"
+#include "raster/textured_row.h"
 
 namespace ironbars::raster {
 namespace {
@@ -185,6 +186,36 @@ TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
   }
 }
 
+// Spans whose groups lie wholly behind the depth buffer's entries in
+// places: the groups after a rejected one must still take their own
+// texels and depths. Row 50 from column 7, 100 pixels, groups at columns
+// 7, 39, 71 and 103.
+TEST_P(LoopsAgree, WhereWholeGroupsAreBehindTheDepthBuffer) {
+  struct Behind {
+    std::string name;
+    int from, to;  // columns whose entries are 0, nearer than any depth
+  };
+  const std::vector<Behind> cases = {
+      {"the first group", 7, 39}, {"a middle group", 39, 71}, {"all but the last pixel", 7, 106}, {"all", 0, 320}};
+  EdgeTables tables;
+  SetRow(tables, {"", 50, X(7), X(107), 500, 900, 16, 3000, 900, 40});
+  const Buffers noise(21);
+  for (const Behind& c : cases) {
+    Buffers reference = noise;
+    for (int column = 0; column < 320; ++column) {
+      const uint16_t z = column >= c.from && column < c.to ? 0 : 0xFFFF;
+      const size_t at = DepthOffset(50, column);
+      reference.depth[at] = static_cast<uint8_t>(z & 0xFF);
+      reference.depth[at + 1] = static_cast<uint8_t>(z >> 8);
+    }
+    Buffers fast = reference;
+    Fill(GetParam(), reference, RowCorners(50), tables, PixelLoops::kReference);
+    Fill(GetParam(), fast, RowCorners(50), tables, PixelLoops::kFast);
+    EXPECT_TRUE(reference.frame == fast.frame) << c.name << ": pixels";
+    EXPECT_TRUE(reference.depth == fast.depth) << c.name << ": depths";
+  }
+}
+
 // Quad `quad` of a seeded run: corners mostly around the screen, every
 // tenth far beyond it; arbitrary depths and texture coordinates; both
 // windings.
@@ -229,6 +260,43 @@ TEST_P(LoopsAgree, OnSeededRandomQuads) {
         break;
     }
     ASSERT_TRUE(SameFromBoth(GetParam(), corners, tables)) << "quad " << quad;
+  }
+}
+
+// The fast loops' texel groups against the position stepped pixel by
+// pixel: starts and steps at the 16-bit limits, where a group's positions
+// wrap inside it, and texels that tell every offset apart (texel (u, v) is
+// u + 7v, modulo 256).
+TEST(TexelLanes, GroupsReadTheTexelsOfTheSteppedPosition) {
+  std::vector<uint8_t> texture(kTextureBytes);
+  for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(i % 256 + 7 * (i / 256));
+  const std::span<const uint8_t, kTextureBytes> t(texture);
+  struct Start {
+    uint16_t column, line;
+    int16_t du, dv;
+  };
+  const std::array<Start, 6> starts{{{0, 0, 0, 0},
+                                     {0x00FF, 0xFF00, 1, -1},
+                                     {0xFFFF, 0xFFFF, -32768, 32767},
+                                     {0x8000, 0x7FFF, 32767, -32768},
+                                     {0x1234, 0xFEDC, 2100, -3300},
+                                     {0xFF80, 0x0080, -256, 256}}};
+  for (const Start& s : starts) {
+    TexelLanes lanes(t, s.column, s.line, s.du, s.dv);
+    TexturedRow stepped{};
+    stepped.du = s.du;
+    stepped.dv = s.dv;
+    stepped.column = s.column;
+    stepped.line = s.line;
+    std::array<uint8_t, kLanes> group{};
+    for (size_t g = 0; g < 3; ++g) {
+      lanes.Next(group, kLanes);
+      for (size_t k = 0; k < kLanes; ++k) {
+        ASSERT_EQ(group[k], Texel(t, stepped.column, stepped.line))
+            << "start " << s.column << "," << s.line << " step " << s.du << "," << s.dv << ", pixel " << g * kLanes + k;
+        StepTexture(stepped);
+      }
+    }
   }
 }
 
