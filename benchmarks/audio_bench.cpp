@@ -12,15 +12,8 @@ using namespace ironbars;
 
 void BM_SynthesizeInstruments(benchmark::State& state) {
   for (auto _ : state) {
-    platform::VirtualClock clock;
-    platform::Pc pc(clock);
-    platform::SoundCard card;
-    pc.AttachSoundCard(card, 0x220);
-    uint16_t port = 0x220;
-    uint32_t written = 0;
-    audio::synth::Synthesizer synth(pc, port, written);
-    pc.Run([&] { synth.SynthesizeInstruments(); });
-    benchmark::DoNotOptimize(card.Memory()[written - 1]);
+    const std::vector<uint8_t> memory = audio::synth::SynthesizedCardMemory();
+    benchmark::DoNotOptimize(memory[audio::synth::kSynthesizedBytes - 1]);
   }
   state.SetItemsProcessed(state.iterations() * audio::synth::kSynthesizedBytes);
 }

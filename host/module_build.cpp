@@ -6,8 +6,6 @@
 #include "assets/song.h"
 #include "audio/player/player_tables.h"
 #include "audio/synth/synthesizer.h"
-#include "platform/clock.h"
-#include "platform/pc.h"
 
 namespace ironbars::host {
 
@@ -25,20 +23,8 @@ void PutBig16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> SynthesizedCardMemory() {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock);  // no console: the synthesizer's spinner goes nowhere, the export prints nothing
-  platform::SoundCard card;
-  pc.AttachSoundCard(card, 0x220);
-  uint16_t port = 0x220;
-  uint32_t written = 0;
-  audio::synth::Synthesizer synthesizer(pc, port, written);
-  pc.Run([&] { synthesizer.SynthesizeInstruments(); });
-  return {card.Memory().begin(), card.Memory().end()};
-}
-
 std::vector<uint8_t> BuildModule() {
-  const std::vector<uint8_t> memory = SynthesizedCardMemory();
+  const std::vector<uint8_t> memory = audio::synth::SynthesizedCardMemory();
 
   namespace record = layout::sample_record;
   const auto& h = assets::SongHeader;

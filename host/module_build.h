@@ -9,9 +9,6 @@
 
 namespace ironbars::host {
 
-// The card's memory once the synthesizer has made the instruments.
-std::vector<uint8_t> SynthesizedCardMemory();
-
 // The whole module file.
 std::vector<uint8_t> BuildModule();
 

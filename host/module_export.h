@@ -13,9 +13,6 @@
 
 namespace ironbars::host {
 
-// The card model's memory after the synthesizer has run on it, silently.
-std::vector<uint8_t> SynthesizedCardMemory();
-
 // Synthesizes the instruments into a card model and lays out the module.
 std::vector<uint8_t> BuildModule();
 

@@ -4,6 +4,7 @@
 
 #include "assets/sine_table.h"
 #include "platform/bits.h"
+#include "platform/clock.h"
 #include "platform/sound_card.h"
 
 namespace ironbars::audio::synth {
@@ -99,6 +100,18 @@ void Synthesizer::SynthesizeInstruments() {
     }
     ShowProgressSpinner();
   }
+}
+
+std::vector<uint8_t> SynthesizedCardMemory() {
+  platform::VirtualClock clock;
+  platform::Pc pc(clock);
+  platform::SoundCard card;
+  pc.AttachSoundCard(card, 0x220);
+  uint16_t port = 0x220;
+  uint32_t written = 0;
+  Synthesizer synthesizer(pc, port, written);
+  pc.Run([&] { synthesizer.SynthesizeInstruments(); });
+  return {card.Memory().begin(), card.Memory().end()};
 }
 
 }  // namespace ironbars::audio::synth

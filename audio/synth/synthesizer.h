@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -69,5 +70,10 @@ class Synthesizer {
   uint16_t& cardPort_;
   uint32_t& cardWriteAddress_;
 };
+
+// The card's memory once the synthesizer has made the instruments, on a
+// machine and card of its own at port 220h with no console (the spinner goes
+// nowhere): what the song's export and the benchmarks start from.
+std::vector<uint8_t> SynthesizedCardMemory();
 
 }  // namespace ironbars::audio::synth

@@ -4,6 +4,7 @@
 
 #include "assets/module_layout.h"
 #include "audio/player/player_tables.h"
+#include "audio/synth/synthesizer.h"
 
 namespace ironbars::host {
 namespace {
@@ -34,7 +35,7 @@ TEST(BuildModule, HasTheStandardLayoutWithWordLengths) {
 }
 
 TEST(BuildModule, ItsSamplesAreTheBytesThePlayerPlaysFromCardMemory) {
-  const std::vector<uint8_t> memory = SynthesizedCardMemory();
+  const std::vector<uint8_t> memory = audio::synth::SynthesizedCardMemory();
   ASSERT_EQ(memory.size(), size_t{1} << 20);
   EXPECT_EQ(std::count(memory.begin() + 68'452, memory.end(), 0), (1 << 20) - 68'452) << "only the instruments";
   const std::vector<uint8_t> m = BuildModule();
