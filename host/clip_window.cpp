@@ -27,13 +27,18 @@ ClipWindow::ClipWindow(std::optional<double> fromSeconds, std::optional<double> 
       pictures_(pictures),
       sound_(sound) {}
 
+bool ClipWindow::EndsPastTheWindow(platform::MachineTime time) {
+  // A picture or text screen was shown during the period that ended at its
+  // time; one shown from the window's end on ends the run (or the hold at the
+  // DOS prompt) through the shutdown path.
+  const platform::MachineTime start = time > period_ ? time - period_ : 0;
+  if (start < to_) return false;
+  if (pc_ != nullptr) pc_->RequestShutdown();
+  return true;
+}
+
 void ClipWindow::ScanOut(const platform::Picture& picture) {
-  // The picture was shown during the period that ended at its time.
-  const platform::MachineTime start = picture.time > period_ ? picture.time - period_ : 0;
-  if (start >= to_) {
-    if (pc_ != nullptr) pc_->RequestShutdown();
-    return;
-  }
+  if (EndsPastTheWindow(picture.time)) return;
   if (picture.time <= from_ || pictures_ == nullptr) return;
   shifted_ = picture;
   shifted_.time = std::min(picture.time, to_) - from_;
@@ -42,13 +47,7 @@ void ClipWindow::ScanOut(const platform::Picture& picture) {
 }
 
 void ClipWindow::ScanOutText(const platform::TextScreen& screen) {
-  // As for a picture: once the window is past, the run (or the hold at the
-  // DOS prompt) ends.
-  const platform::MachineTime start = screen.time > period_ ? screen.time - period_ : 0;
-  if (start >= to_) {
-    if (pc_ != nullptr) pc_->RequestShutdown();
-    return;
-  }
+  if (EndsPastTheWindow(screen.time)) return;
   if (screen.time <= from_ || pictures_ == nullptr) return;
   shiftedText_ = screen;
   shiftedText_.time = std::min(screen.time, to_) - from_;

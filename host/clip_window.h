@@ -32,6 +32,9 @@ class ClipWindow final : public platform::DisplaySink, public platform::AudioSin
   void WriteFrames(std::span<const int16_t> interleaved) override;
 
  private:
+  // True, and the machine asked to end, for what is shown from `to` on.
+  bool EndsPastTheWindow(platform::MachineTime time);
+
   platform::MachineTime from_;
   platform::MachineTime to_;
   platform::MachineTime period_;  // one display period, which a picture covers up to its time

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -97,36 +98,42 @@ TEST(ClipWindow, PassesExactlyTheSoundOfTheWindowInAnyChunks) {
   EXPECT_EQ(out.samples[out.samples.size() - 2], (55125 - 1) % 30000);
 }
 
-TEST(ClipWindow, EndsTheRunOnceThePicturesOfTheWindowHavePassed) {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock, platform::PcConfig{}, nullptr, nullptr);
-  Recorder out;
-  ClipWindow clip(std::nullopt, 1.0, kVga, &out, nullptr);
-  clip.SetMachine(&pc);
-  clip.ScanOut(PictureAt(platform::kPitInputHz, 1));  // shown just before 1 s
-  EXPECT_FALSE(pc.ShutdownWasRequested());
-  clip.ScanOut(PictureAt(platform::kPitInputHz + kPeriod, 2));  // shown from 1 s on
-  EXPECT_TRUE(pc.ShutdownWasRequested());
-  ASSERT_EQ(out.pictures.size(), 1u);
-  EXPECT_EQ(out.pictures[0].time, platform::kPitInputHz) << "nothing moved without --from";
-}
-
-// The exit text's hold at the DOS prompt ends where the window does, as the
-// presentation's pictures do.
-TEST(ClipWindow, EndsTheHoldOnceTheTextScreensOfTheWindowHavePassed) {
-  platform::VirtualClock clock;
-  platform::Pc pc(clock, platform::PcConfig{}, nullptr, nullptr);
-  Recorder out;
-  ClipWindow clip(std::nullopt, 1.0, kVga, &out, nullptr);
-  clip.SetMachine(&pc);
-  platform::TextScreen screen;
-  screen.time = platform::kPitInputHz;  // shown just before 1 s
-  clip.ScanOutText(screen);
-  EXPECT_FALSE(pc.ShutdownWasRequested());
-  screen.time = platform::kPitInputHz + kPeriod;  // shown from 1 s on
-  clip.ScanOutText(screen);
-  EXPECT_TRUE(pc.ShutdownWasRequested());
-  EXPECT_EQ(out.texts, std::vector<platform::MachineTime>{platform::kPitInputHz});
+// The run ends once its pictures pass the window's end, and the exit text's
+// hold at the DOS prompt once its text screens do.
+TEST(ClipWindow, EndsTheRunAndTheHoldOnceTheWindowHasPassed) {
+  const platform::MachineTime second = platform::kPitInputHz;
+  struct Case {
+    const char* name;
+    std::function<void(ClipWindow&, platform::MachineTime)> show;
+    std::function<std::vector<platform::MachineTime>(const Recorder&)> passed;
+  };
+  const Case cases[] = {
+      {"pictures", [](ClipWindow& clip, platform::MachineTime t) { clip.ScanOut(PictureAt(t, 1)); },
+       [](const Recorder& out) {
+         std::vector<platform::MachineTime> times;
+         for (const platform::Picture& picture : out.pictures) times.push_back(picture.time);
+         return times;
+       }},
+      {"text screens",
+       [](ClipWindow& clip, platform::MachineTime t) {
+         platform::TextScreen screen;
+         screen.time = t;
+         clip.ScanOutText(screen);
+       },
+       [](const Recorder& out) { return out.texts; }},
+  };
+  for (const Case& c : cases) {
+    platform::VirtualClock clock;
+    platform::Pc pc(clock, platform::PcConfig{}, nullptr, nullptr);
+    Recorder out;
+    ClipWindow clip(std::nullopt, 1.0, kVga, &out, nullptr);
+    clip.SetMachine(&pc);
+    c.show(clip, second);  // shown just before 1 s
+    EXPECT_FALSE(pc.ShutdownWasRequested()) << c.name;
+    c.show(clip, second + kPeriod);  // shown from 1 s on
+    EXPECT_TRUE(pc.ShutdownWasRequested()) << c.name;
+    EXPECT_EQ(c.passed(out), std::vector<platform::MachineTime>{second}) << c.name << ": nothing moved without --from";
+  }
 }
 
 }  // namespace
