@@ -24,9 +24,14 @@ T WaitForChange(const std::atomic<T>& value, T old) {
   return value.load(std::memory_order_acquire);
 }
 
+constexpr unsigned kCountShift = 24;
+constexpr uint64_t kTakenBits = (uint64_t{1} << kCountShift) - 1;
+static_assert(BandWorkers::kMostBands <= kCountShift);
+
 constexpr uint32_t RoundOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
-constexpr size_t BandsOf(uint64_t state) { return static_cast<size_t>((state >> 16) & 0xFFFF); }
-constexpr size_t NextOf(uint64_t state) { return static_cast<size_t>(state & 0xFFFF); }
+constexpr size_t BandsOf(uint64_t state) { return static_cast<size_t>((state >> kCountShift) & 0xFF); }
+constexpr uint64_t BandBit(size_t band) { return uint64_t{1} << band; }
+constexpr uint64_t AllBands(size_t bands) { return BandBit(bands) - 1; }
 
 }  // namespace
 
@@ -34,7 +39,7 @@ BandWorkers::BandWorkers(size_t threads) {
   if constexpr (kThreaded) {
     const size_t others = std::max<size_t>(threads, 1) - 1;
     threads_.reserve(others);
-    for (size_t t = 0; t < others; ++t) threads_.emplace_back([this] { Serve(); });
+    for (size_t t = 1; t <= others; ++t) threads_.emplace_back([this, t] { Serve(t); });
   }
 }
 
@@ -51,8 +56,12 @@ size_t BandWorkers::DefaultThreads() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
 }
 
+BandWorkers::Share BandWorkers::ShareOf(size_t thread, size_t threads, size_t bands) {
+  return {bands * thread / threads, bands * (thread + 1) / threads};
+}
+
 void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
-  assert(bands < kMostBands);
+  assert(bands <= kMostBands);
   if (threads_.empty()) {
     for (size_t band = 0; band < bands; ++band) work(band);
     return;
@@ -60,34 +69,44 @@ void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
   work_ = &work;
   done_.store(0, std::memory_order_relaxed);
   const uint32_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
-  state_.store(static_cast<uint64_t>(round) << 32 | static_cast<uint64_t>(bands) << 16, std::memory_order_release);
+  state_.store(static_cast<uint64_t>(round) << 32 | static_cast<uint64_t>(bands) << kCountShift,
+               std::memory_order_release);
   state_.notify_all();
-  TakeBands(round);
+  TakeBands(round, 0);
   for (size_t done = done_.load(std::memory_order_acquire); done != bands;) done = WaitForChange(done_, done);
   work_ = nullptr;
 }
 
-void BandWorkers::TakeBands(uint32_t round) {
+void BandWorkers::TakeBands(uint32_t round, size_t thread) {
   uint64_t state = state_.load(std::memory_order_acquire);
-  while (RoundOf(state) == round && NextOf(state) < BandsOf(state)) {
-    if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      continue;
+  if (RoundOf(state) != round) return;
+  const size_t bands = BandsOf(state);
+  const Share own = ShareOf(thread, Threads(), bands);
+  // The own share in order, then the bands after it, round to the top.
+  for (size_t step = 0; step < bands; ++step) {
+    const size_t band = (own.first + step) % bands;
+    while (RoundOf(state) == round && (state & BandBit(band)) == 0) {
+      if (!state_.compare_exchange_weak(state, state | BandBit(band), std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+        continue;
+      }
+      // The band taken is of this round: Run waits for it, so work_ stands.
+      (*work_)(band);
+      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done_.notify_all();
+      state = state_.load(std::memory_order_acquire);
     }
-    // The band taken is of this round: Run waits for it, so work_ stands.
-    (*work_)(NextOf(state));
-    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == BandsOf(state)) done_.notify_all();
-    state = state_.load(std::memory_order_acquire);
+    if (RoundOf(state) != round || (state & kTakenBits) == AllBands(bands)) return;
   }
 }
 
-void BandWorkers::Serve() {
+void BandWorkers::Serve(size_t thread) {
   uint32_t seen = 0;
   uint64_t state = 0;
   while (true) {
     while (RoundOf(state) == seen) state = WaitForChange(state_, state);
     if (stopping_.load(std::memory_order_relaxed)) return;
     seen = RoundOf(state);
-    TakeBands(seen);
+    TakeBands(seen, thread);
     state = state_.load(std::memory_order_acquire);
   }
 }
