@@ -1,5 +1,5 @@
-// Speed of one model-scene frame (pose, project, draw, reset the depth
-// buffer and copy the picture) at three moments of the script: drawn in
+// Speed of one model-scene frame (pose, project, draw and reset the depth
+// buffer as the scene does, copy the picture) at three moments of the script: drawn in
 // bands on threads as the scene draws them, and on one thread.
 #include <benchmark/benchmark.h>
 
@@ -42,8 +42,7 @@ void ModelFrame(benchmark::State& bench, size_t threads) {
     PoseFigure(state);
     ProjectVertices(state, static_cast<int16_t>(state.camera.CameraYaw >> 8),
                     static_cast<int16_t>(state.camera.CameraPitch >> 8));
-    faces.Draw(state, handOver, quad, tables, targets);
-    std::memset(depth.data(), 0xFF, depth.size());
+    faces.Draw(state, handOver, quad, tables, targets, DepthAfter::kFar);
     std::memcpy(screen.data(), frame.data(), screen.size());
     benchmark::DoNotOptimize(screen.data());
   }
