@@ -2,23 +2,42 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 namespace ironbars::runtime {
 
 namespace {
 
-// How many times a waiting thread looks before it sleeps: a picture's
-// rounds follow each other within microseconds while a scene draws, and a
-// wake-up from sleep costs about as long as a band's work.
-constexpr int kLooksBeforeSleep = 20'000;
+using Clock = std::chrono::steady_clock;
 
-// Waits until `value` is no longer `old`, looking for a while before it
+// While a scene draws, its pictures' rounds follow each other within a
+// fraction of a millisecond, and a thread woken from sleep starts its bands
+// tens of microseconds late (the wake-up is a system call on the thread
+// that hands the round out, and a halted virtual core first has to be
+// scheduled again). So between rounds that close together the pool's
+// threads look for the next round for a while before they sleep; between
+// rounds further apart (a live window's pictures, 14 ms apart) they sleep
+// at once and cost no processor time.
+constexpr Clock::duration kCloseRounds = std::chrono::milliseconds(2);
+constexpr Clock::duration kLookBetweenCloseRounds = std::chrono::milliseconds(2);
+// The caller looks this long for the last bands of a round to be done.
+constexpr Clock::duration kLookForBandsDone = std::chrono::milliseconds(1);
+
+// Waits until `value` is no longer `old`, looking for `look` before it
 // sleeps on it; gives the new value.
 template <typename T>
-T WaitForChange(const std::atomic<T>& value, T old) {
-  for (int look = 0; look < kLooksBeforeSleep; ++look) {
+T WaitForChange(const std::atomic<T>& value, T old, Clock::duration look) {
+  const Clock::time_point until = Clock::now() + look;
+  for (uint32_t looks = 1;; ++looks) {
     const T now = value.load(std::memory_order_acquire);
     if (now != old) return now;
+    // Now and then the clock is read, and the core offered to any other
+    // thread that is ready to run (the machine may have more of them than
+    // cores): a look is a few nanoseconds.
+    if (looks % 256 == 0) {
+      if (Clock::now() >= until) break;
+      std::this_thread::yield();
+    }
   }
   value.wait(old, std::memory_order_acquire);
   return value.load(std::memory_order_acquire);
@@ -66,6 +85,9 @@ void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
     for (size_t band = 0; band < bands; ++band) work(band);
     return;
   }
+  const Clock::time_point start = Clock::now();
+  closeRounds_.store(start - lastRun_ < kCloseRounds, std::memory_order_relaxed);
+  lastRun_ = start;
   work_ = &work;
   done_.store(0, std::memory_order_relaxed);
   const uint32_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
@@ -73,7 +95,7 @@ void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
                std::memory_order_release);
   state_.notify_all();
   TakeBands(round, 0);
-  for (size_t done = done_.load(std::memory_order_acquire); done != bands;) done = WaitForChange(done_, done);
+  for (size_t done = done_.load(std::memory_order_acquire); done != bands;) done = WaitForChange(done_, done, kLookForBandsDone);
   work_ = nullptr;
 }
 
@@ -103,7 +125,10 @@ void BandWorkers::Serve(size_t thread) {
   uint32_t seen = 0;
   uint64_t state = 0;
   while (true) {
-    while (RoundOf(state) == seen) state = WaitForChange(state_, state);
+    while (RoundOf(state) == seen) {
+      const bool close = closeRounds_.load(std::memory_order_relaxed);
+      state = WaitForChange(state_, state, close ? kLookBetweenCloseRounds : Clock::duration::zero());
+    }
     if (stopping_.load(std::memory_order_relaxed)) return;
     seen = RoundOf(state);
     TakeBands(seen, thread);

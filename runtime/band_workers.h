@@ -12,6 +12,7 @@
 // browser's) the pool has none, and the caller does all.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,10 @@ class BandWorkers {
   std::atomic<uint64_t> state_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<size_t> done_{0};  // bands of the current round done
+  // Whether this round came soon after the last: the threads then look for
+  // the next a while before they sleep.
+  std::atomic<bool> closeRounds_{false};
+  std::chrono::steady_clock::time_point lastRun_{};
   std::vector<std::thread> threads_;
 };
 
