@@ -50,9 +50,15 @@ void ModelFrame(benchmark::State& bench, size_t threads) {
 }
 void BM_ModelFrame(benchmark::State& bench) { ModelFrame(bench, runtime::BandWorkers::DefaultThreads()); }
 void BM_ModelFrameOneThread(benchmark::State& bench) { ModelFrame(bench, 1); }
+// How the worst frame's time falls with the threads that draw its bands.
+void BM_ModelFrameThreads(benchmark::State& bench) { ModelFrame(bench, static_cast<size_t>(bench.range(1))); }
 // Call 1: looking down at the lower ground; 800: flying through the
 // doorway; 1300: turned to the figure in the back room as it walks.
 BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelFrameOneThread)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelFrameThreads)
+    ->ArgsProduct({{800}, {2, 4, 8}})
+    ->ArgNames({"script_call", "threads"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
