@@ -1,5 +1,5 @@
-// Speed of one model-scene frame (pose, project, draw, reset the depth
-// buffer and copy the picture) at three moments of the script: drawn in
+// Speed of one model-scene frame (pose, project, draw and reset the depth
+// buffer as the scene does, copy the picture) at three moments of the script: drawn in
 // bands on threads as the scene draws them, and on one thread.
 #include <benchmark/benchmark.h>
 
@@ -42,8 +42,7 @@ void ModelFrame(benchmark::State& bench, size_t threads) {
     PoseFigure(state);
     ProjectVertices(state, static_cast<int16_t>(state.camera.CameraYaw >> 8),
                     static_cast<int16_t>(state.camera.CameraPitch >> 8));
-    faces.Draw(state, handOver, quad, tables, targets);
-    std::memset(depth.data(), 0xFF, depth.size());
+    faces.Draw(state, handOver, quad, tables, targets, DepthAfter::kFar);
     std::memcpy(screen.data(), frame.data(), screen.size());
     benchmark::DoNotOptimize(screen.data());
   }
@@ -51,9 +50,15 @@ void ModelFrame(benchmark::State& bench, size_t threads) {
 }
 void BM_ModelFrame(benchmark::State& bench) { ModelFrame(bench, runtime::BandWorkers::DefaultThreads()); }
 void BM_ModelFrameOneThread(benchmark::State& bench) { ModelFrame(bench, 1); }
+// How the worst frame's time falls with the threads that draw its bands.
+void BM_ModelFrameThreads(benchmark::State& bench) { ModelFrame(bench, static_cast<size_t>(bench.range(1))); }
 // Call 1: looking down at the lower ground; 800: flying through the
 // doorway; 1300: turned to the figure in the back room as it walks.
 BENCHMARK(BM_ModelFrame)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelFrameOneThread)->Arg(1)->Arg(800)->Arg(1300)->ArgName("script_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelFrameThreads)
+    ->ArgsProduct({{800}, {2, 4, 8}})
+    ->ArgNames({"script_call", "threads"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

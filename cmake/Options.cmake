@@ -17,6 +17,13 @@ if(IRONBARS_MARCH)
   add_compile_options(-march=${IRONBARS_MARCH})
 endif()
 
+# The default build, RelWithDebInfo, is what `./make.sh run` and the tests
+# use: at CMake's -O2 g++ 12 leaves the pixel and sample loops scalar (its
+# cheap cost model turns down the lane groups), which doubles a model frame's
+# instructions. -O3 vectorizes them as the Release build does, and keeps the
+# debug information.
+string(REPLACE "-O2" "-O3" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+
 if(IRONBARS_SANITIZE AND IRONBARS_TSAN)
   message(FATAL_ERROR "IRONBARS_SANITIZE and IRONBARS_TSAN cannot be combined")
 endif()

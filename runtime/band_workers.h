@@ -1,14 +1,18 @@
 #pragma once
 // A small pool of threads that draw the bands of one picture side by side:
 // Run(bands, work) calls work(band) once for every band in [0, bands), on
-// the calling thread and the pool's threads, which take the bands in turn
-// as each finishes its last, and returns when every band is done. A thread
-// the system has not yet woken leaves its share to the others. What
-// work(band) writes is the caller's to keep apart; the pool adds no order
-// beyond "every call happens before Run returns". Where the build has no
-// threads (the browser's) the pool has none, and the caller does all.
+// the calling thread and the pool's threads, and returns when every band is
+// done. Each thread first takes its own share of the bands, the same
+// neighbouring bands round after round, so that the picture's and the depth
+// buffer's lines of a band stay in the cache of the core that draws them;
+// then it takes what is left of the others' shares, so a thread the system
+// has not yet woken leaves its bands to the others. What work(band) writes
+// is the caller's to keep apart; the pool adds no order beyond "every call
+// happens before Run returns". Where the build has no threads (the
+// browser's) the pool has none, and the caller does all.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,14 +30,22 @@ class BandWorkers {
   BandWorkers& operator=(const BandWorkers&) = delete;
 
   size_t Threads() const { return threads_.size() + 1; }
-  // `bands` below kMostBands.
+  // `bands` at most kMostBands.
   void Run(size_t bands, const std::function<void(size_t)>& work);
+
+  // The bands thread `thread` of `threads` (0 the caller's) takes first:
+  // [first, end), near-equal shares top to bottom.
+  struct Share {
+    size_t first;
+    size_t end;
+  };
+  static Share ShareOf(size_t thread, size_t threads, size_t bands);
 
   // The threads a picture is best drawn with on this machine: one a core,
   // at most kMostThreads, 1 without threads.
   static size_t DefaultThreads();
   static constexpr size_t kMostThreads = 8;
-  static constexpr size_t kMostBands = 1u << 16;
+  static constexpr size_t kMostBands = 24;
   // Whether this build runs bands on threads.
   static constexpr bool kThreaded =
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -43,17 +55,22 @@ class BandWorkers {
 #endif
 
  private:
-  // Takes and runs the bands of round `round` until none is left.
-  void TakeBands(uint32_t round);
-  void Serve();
+  // Takes and runs bands of round `round` until none is left, those of
+  // thread `thread`'s share first.
+  void TakeBands(uint32_t round, size_t thread);
+  void Serve(size_t thread);
 
   const std::function<void(size_t)>* work_ = nullptr;
   // The round (raised by one for each Run) in bits 32-63, its band count in
-  // bits 16-31 and the next band to take in bits 0-15: a thread takes a band
+  // bits 24-31 and bit b set once band b is taken: a thread takes a band
   // only of the round it read.
   std::atomic<uint64_t> state_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<size_t> done_{0};  // bands of the current round done
+  // Whether this round came soon after the last: the threads then look for
+  // the next a while before they sleep.
+  std::atomic<bool> closeRounds_{false};
+  std::chrono::steady_clock::time_point lastRun_{};
   std::vector<std::thread> threads_;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/bits.h"
+#include "raster/depth_bands.h"
 #include "raster/edge_walker.h"
 #include "raster/fixed_point.h"
 
@@ -112,10 +113,14 @@ BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
 }
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-                       raster::EdgeTables& tables, const ModelTargets& targets) {
+                       raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after) {
   const size_t bands = tables_.size();
+  const auto drawnInOnePass = [&] {
+    if (after == DepthAfter::kFar) std::fill(targets.depth.begin(), targets.depth.end(), uint8_t{0xFF});
+  };
   if (bands == 1) {
     DrawModelFaces(state, handOver, quadCorners, tables, targets);
+    drawnInOnePass();
     return;
   }
   // The hand-over once, on this thread: the records come out as one pass
@@ -130,6 +135,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     for (const ShownFace& face : shown_) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
     }
+    drawnInOnePass();
     return;
   }
   workers_.Run(bands, [&](size_t band) {
@@ -139,6 +145,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     for (const ShownFace& face : shown_) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
     }
+    if (after == DepthAfter::kFar) raster::ResetDepthOfBand(targets.depth, rows);
   });
   // Each band's tables hold the last values of its own rows.
   for (size_t band = 0; band < bands; ++band) {

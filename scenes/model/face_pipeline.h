@@ -39,6 +39,11 @@ struct ModelTargets {
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                     raster::EdgeTables& tables, const ModelTargets& targets);
 
+// What a frame's drawing leaves in the depth buffer: the depths as drawn,
+// or every entry back at the far value, ready for the next frame (each band
+// resets its own rows' entries as it finishes, on the core that drew them).
+enum class DepthAfter : uint8_t { kAsDrawn, kFar };
+
 // The faces drawn in bands of rows side by side, with the same pixels,
 // depths, hand-over records and tables as DrawModelFaces: the faces are
 // handed over once, then each band walks and fills, in the same order, the
@@ -50,7 +55,7 @@ class BandedFaces {
   explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads(), int64_t rowsForBands = kRowsForBands);
 
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
-            raster::EdgeTables& tables, const ModelTargets& targets);
+            raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after = DepthAfter::kAsDrawn);
   size_t Threads() const { return workers_.Threads(); }
   // The bands of 10 rows: more than threads, so that a thread the system is
   // slow to wake leaves its bands to the others.

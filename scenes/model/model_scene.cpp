@@ -13,11 +13,14 @@ namespace ironbars::scenes::model {
 
 void ModelScene::StepModelScript() { model::StepModelScript(state, clock_); }
 
-void ModelScene::PresentModelFrame(const SceneBuffers& buffers) {
+void ModelScene::PresentModelFrame(const SceneBuffers& buffers, DepthAfter drawn) {
   // Each frame is drawn on a depth buffer holding only the far value. The
-  // second half's rows start at offset 64,000 and wrap round to 0, so the
-  // whole block is set rather than the first 64,000 bytes of each half.
-  std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
+  // scene's frames leave it so (DepthAfter::kFar), band by band on the cores
+  // that drew them, rather than here on this one, which would pull all
+  // 128 KB into its cache once a frame. The second half's rows start at
+  // offset 64,000 and wrap round to 0, so the whole block is set rather than
+  // the first 64,000 bytes of each half.
+  if (drawn != DepthAfter::kFar) std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
   // No wait for the retrace: the frame rate is whatever the pipeline makes.
   pc_.CopyToScreen(buffers.frame.first<platform::kScreenBytes>());
 }
@@ -39,8 +42,8 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
     const int16_t yaw = WholeAngle(state.camera.CameraYaw);
     const int16_t pitch = WholeAngle(state.camera.CameraPitch);
     ProjectVertices(state, yaw, pitch);
-    faces.Draw(state, handOver, quadCorners_, tables_, targets);
-    PresentModelFrame(buffers);
+    faces.Draw(state, handOver, quadCorners_, tables_, targets, DepthAfter::kFar);
+    PresentModelFrame(buffers, DepthAfter::kFar);
     if (state.SceneEndFlag != 0) return kEndedByScript;
     if (pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape) return kEndedByEsc;
   }

@@ -36,7 +36,9 @@ class ModelScene {
   // The frame clock's kModelScriptPhase handler.
   void StepModelScript();
   // Resets the depth buffer to the far value and copies the picture out.
-  void PresentModelFrame(const SceneBuffers& buffers);
+  // `drawn`: what the frame's drawing left in the depth buffer; kFar needs
+  // no reset here.
+  void PresentModelFrame(const SceneBuffers& buffers, DepthAfter drawn = DepthAfter::kAsDrawn);
 
   ModelState state;
   FaceHandOver handOver;

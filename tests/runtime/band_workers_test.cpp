@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ironbars::runtime {
@@ -13,7 +14,7 @@ TEST(BandWorkers, EachRoundCallsEveryBandOnceAndEndsAfterThem) {
   for (const size_t threads : {size_t{1}, size_t{2}, size_t{5}}) {
     BandWorkers workers(threads);
     ASSERT_EQ(workers.Threads(), BandWorkers::kThreaded ? threads : 1);
-    for (const size_t bands : {size_t{0}, size_t{1}, size_t{3}, size_t{20}}) {
+    for (const size_t bands : {size_t{0}, size_t{1}, size_t{3}, size_t{20}, BandWorkers::kMostBands}) {
       std::vector<int> calls(bands, 0);
       for (int round = 1; round <= 100; ++round) {
         workers.Run(bands, [&](size_t band) { ++calls[band]; });
@@ -46,6 +47,19 @@ TEST(BandWorkers, OneThreadIsTheCallersAndTheOthersShareTheBands) {
     }
   });
   EXPECT_GE(elsewhere.load(), 1);
+}
+
+TEST(BandWorkers, TheThreadsSharesSplitTheBandsInOrder) {
+  for (const auto& [threads, bands] : {std::pair<size_t, size_t>{1, 20}, {3, 20}, {8, 20}, {8, 5}, {2, 0}}) {
+    size_t next = 0;
+    for (size_t thread = 0; thread < threads; ++thread) {
+      const BandWorkers::Share share = BandWorkers::ShareOf(thread, threads, bands);
+      EXPECT_EQ(share.first, next) << threads << " threads, " << bands << " bands, thread " << thread;
+      EXPECT_LE(share.end - share.first, (bands + threads - 1) / threads);
+      next = share.end;
+    }
+    EXPECT_EQ(next, bands) << threads << " threads, " << bands << " bands";
+  }
 }
 
 TEST(BandWorkers, NoFewerThanOneThread) {

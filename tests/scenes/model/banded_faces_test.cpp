@@ -20,16 +20,17 @@ namespace ironbars::scenes::model {
 namespace {
 
 struct Drawing {
-  explicit Drawing(size_t threads)
-      : faces(threads, 0),
+  explicit Drawing(size_t threads, DepthAfter depthAfter = DepthAfter::kAsDrawn)
+      : after(depthAfter),
+        faces(threads, 0),
         texture(platform::kBlockBytes),
         frame(platform::kBlockBytes, 1),
         depth(raster::kDepthBufferBytes, 0xFF) {
     clock.TimelinePhase = runtime::kModelScriptPhase;
     BuildModelTexture(assets::LetteringTexture, std::span<uint8_t, platform::kBlockBytes>(texture));
   }
-  // The script moved on `calls` calls, then one frame drawn (its depth
-  // buffer left as drawn).
+  // The script moved on `calls` calls, then one frame drawn on a depth
+  // buffer at the far value.
   void Frame(int calls) {
     for (int call = 0; call < calls; ++call) {
       --clock.FrameCountdown;
@@ -37,12 +38,14 @@ struct Drawing {
     }
     PoseFigure(state);
     ProjectVertices(state, WholeAngle(state.camera.CameraYaw), WholeAngle(state.camera.CameraPitch));
-    std::memset(depth.data(), 0xFF, depth.size());
+    if (after == DepthAfter::kAsDrawn) std::memset(depth.data(), 0xFF, depth.size());
     faces.Draw(
         state, handOver, quad, tables,
         {std::span<const uint8_t, platform::kBlockBytes>(texture), std::span<uint8_t, platform::kBlockBytes>(frame),
-         std::span<uint8_t, raster::kDepthBufferBytes>(depth)});
+         std::span<uint8_t, raster::kDepthBufferBytes>(depth)},
+        after);
   }
+  DepthAfter after;
   BandedFaces faces;
   ModelState state;
   runtime::FrameClockState clock;
@@ -84,6 +87,25 @@ TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
       ASSERT_EQ(run->frame, one.frame) << run->faces.Threads() << " threads, script call " << call;
       ASSERT_EQ(run->depth, one.depth) << run->faces.Threads() << " threads, script call " << call;
       ASSERT_TRUE(SameRecords(*run, one)) << run->faces.Threads() << " threads, script call " << call;
+    }
+  }
+}
+
+// The scene's frames leave the depth buffer at the far value, each band
+// resetting its own entries (those of the extra pixels past rows 99 and 199
+// among them), with the pixels of frames drawn on a buffer reset whole.
+TEST(BandedFaces, FramesThatResetTheDepthBufferDrawTheSamePixels) {
+  Drawing one(1);
+  Drawing reset(8, DepthAfter::kFar);
+  Drawing resetInOnePass(1, DepthAfter::kFar);
+  const std::vector<uint8_t> far(raster::kDepthBufferBytes, 0xFF);
+  int call = 0;
+  for (const int calls : {1, 799, 500, 7, 7, 7, 7, 7, 7, 7}) {
+    call += calls;
+    for (Drawing* run : {&one, &reset, &resetInOnePass}) run->Frame(calls);
+    for (const Drawing* run : {&reset, &resetInOnePass}) {
+      ASSERT_EQ(run->frame, one.frame) << run->faces.Threads() << " threads, script call " << call;
+      ASSERT_EQ(run->depth, far) << run->faces.Threads() << " threads, script call " << call;
     }
   }
 }
