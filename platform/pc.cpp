@@ -190,12 +190,11 @@ void Pc::ScanOut() {
     return;
   }
   if (vga_.Mode() != kModeGraphics) return;
-  Picture picture;
-  picture.sequence = picturesScanned_++;
-  picture.time = now_;
-  std::copy_n(vga_.Memory().begin(), kScreenBytes, picture.pixels.begin());
-  picture.dac = vga_.DacValues();
-  display_->ScanOut(picture);
+  scanned_.sequence = picturesScanned_++;
+  scanned_.time = now_;
+  std::copy_n(vga_.Memory().begin(), kScreenBytes, scanned_.pixels.begin());
+  scanned_.dac = vga_.DacValues();
+  display_->ScanOut(scanned_);
 }
 
 void Pc::DeliverInterrupts() {

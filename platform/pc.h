@@ -275,6 +275,9 @@ class Pc {
   uint64_t nextRetracePeriod_ = 1;  // the period whose start is the next display event
   bool copiedInPeriod_ = false;
   uint64_t picturesScanned_ = 0;
+  // The picture handed to the display at each retrace, filled anew each
+  // time: a fresh one would first be cleared, 64 KB more to write.
+  Picture scanned_;
   uint64_t textScreensScanned_ = 0;
   bool interruptsEnabled_ = true;
   bool inHandler_ = false;
