@@ -188,8 +188,8 @@ struct LanesInRun {
 };
 LanesInRun FirstLanes(size_t count) {
   // Signed lanes: SSE2's compare is signed, an unsigned one takes three.
-  const I16x8 n = std::bit_cast<I16x8>(Broadcast16(static_cast<uint16_t>(count)));
-  return {std::bit_cast<I16x8>(kLowLanes) < n, std::bit_cast<I16x8>(kHighLanes) < n};
+  const I16x8 n = LaneCast<I16x8>(Broadcast16(static_cast<uint16_t>(count)));
+  return {LaneCast<I16x8>(kLowLanes) < n, LaneCast<I16x8>(kHighLanes) < n};
 }
 
 // The depth entries are 16-bit little-endian values, read as this host
@@ -207,8 +207,8 @@ static_assert(std::endian::native == std::endian::little, "the depth entries are
   const auto high = LoadVector<U16x8>(entries + 2 * kHalfGroup);
   const I16x8 drawLow = (low >= depths.Whole(0)) & in.low;
   const I16x8 drawHigh = (high >= depths.Whole(1)) & in.high;
-  StoreVector(entries, Select(std::bit_cast<U16x8>(drawLow), depths.Whole(0), low));
-  StoreVector(entries + 2 * kHalfGroup, Select(std::bit_cast<U16x8>(drawHigh), depths.Whole(1), high));
+  StoreVector(entries, Select(LaneCast<U16x8>(drawLow), depths.Whole(0), low));
+  StoreVector(entries + 2 * kHalfGroup, Select(LaneCast<U16x8>(drawHigh), depths.Whole(1), high));
   return NarrowMasks(drawLow, drawHigh);
 }
 
@@ -381,7 +381,7 @@ class TexturedColours {
     TexelPairs<0>(pairs, (line_[0] & 0xFF00) | column_[0] >> 8);
     if (count > kHalfGroup) TexelPairs<kHalfGroup / 2>(pairs, (line_[1] & 0xFF00) | column_[1] >> 8);
     Skip();
-    return std::bit_cast<U8x16>(pairs);
+    return LaneCast<U8x16>(pairs);
   }
 
  private:

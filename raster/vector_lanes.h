@@ -5,7 +5,6 @@
 // than as loops over arrays, the loops keep their vector form whatever the
 // optimizer's cost model says, and at any optimization level.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +28,16 @@ inline U8x16 Broadcast8(uint8_t value) { return U8x16{} + value; }
 inline constexpr U16x8 kLowLanes = {0, 1, 2, 3, 4, 5, 6, 7};
 inline constexpr U16x8 kHighLanes = {8, 9, 10, 11, 12, 13, 14, 15};
 
+// The same 128 bits as lanes of another width (std::bit_cast, which the
+// browser build's library lacks).
+template <typename To, typename From>
+To LaneCast(From v) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &v, sizeof to);
+  return to;
+}
+
 // Sixteen bytes from memory and back, at any alignment.
 template <typename Vector>
 Vector LoadVector(const uint8_t* from) {
@@ -44,8 +53,8 @@ void StoreVector(uint8_t* to, Vector v) {
 // The low bytes of two 16-bit lane masks (each lane all ones or zero) as
 // one 8-bit lane mask, `low`'s lanes first: SSE2's signed pack.
 inline U8x16 NarrowMasks(I16x8 low, I16x8 high) {
-  const auto l = std::bit_cast<U8x16>(low);
-  const auto h = std::bit_cast<U8x16>(high);
+  const auto l = LaneCast<U8x16>(low);
+  const auto h = LaneCast<U8x16>(high);
   return __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
 }
 
@@ -57,7 +66,7 @@ Vector Select(Vector mask, Vector when, Vector otherwise) {
 
 // Whether any lane is non-zero.
 inline bool AnyLane(U8x16 v) {
-  const auto words = std::bit_cast<U64x2>(v);
+  const auto words = LaneCast<U64x2>(v);
   return (words[0] | words[1]) != 0;
 }
 
