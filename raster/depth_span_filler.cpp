@@ -7,6 +7,7 @@
 
 #include "raster/fixed_point.h"
 #include "raster/textured_row.h"
+#include "raster/vector_lanes.h"
 
 namespace ironbars::raster {
 
@@ -93,7 +94,8 @@ struct DepthRow {
   int16_t step;
 };
 
-DepthRow PrepareDepthRow(const EdgeTables& tables, int32_t r, const ClippedSpan& span, int64_t pixels) {
+[[gnu::always_inline]] inline DepthRow PrepareDepthRow(const EdgeTables& tables, int32_t r, const ClippedSpan& span,
+                                                       int64_t pixels) {
   const auto row = static_cast<size_t>(r);
   const int16_t step = DepthStep(tables.left.depth[row], tables.right.depth[row], span.pixels);
   RunningDepth z(tables.left.depth[row]);
@@ -135,80 +137,100 @@ void DrawNearerPixelsOneByOne(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// The depth of a group of kLanes pixels, lane k the group's first pixel's
-// depth plus k steps, as the running depth's whole part and fraction byte
-// in 16-bit lanes: a group on adds kLanes steps, the fraction's carry going
-// into the whole part. Modulo 2^24, as the running depth. A step s is
-// 256 (s >> 8) + (s & 0xFF), so k steps are formed from the two parts
-// without a 32-bit product.
+// The depth of a group of 16 pixels, lane k the group's first pixel's depth
+// plus k steps, as the running depth's whole part and fraction byte in
+// 16-bit lanes (lanes 0-7 and 8-15): a group on adds 16 steps, the
+// fraction's carry going into the whole part. Modulo 2^24, as the running
+// depth. A step s is 256 (s >> 8) + (s & 0xFF), so k steps are formed from
+// the two parts in 16 bits: k (s & 0xFF) stays below 4,096.
 class DepthLanes {
  public:
   DepthLanes(RunningDepth start, int16_t step) {
-    const auto whole = static_cast<uint16_t>(start.value >> 8);
-    const auto fraction = static_cast<uint16_t>(start.value & 0xFF);
-    const auto stepWhole = static_cast<uint16_t>(step >> 8);
-    const auto stepFraction = static_cast<uint16_t>(step & 0xFF);
-    for (size_t k = 0; k < kLanes; ++k) {
-      const uint16_t lane = kLaneNumbers[k];
-      const auto sum = static_cast<uint16_t>(fraction + lane * stepFraction);  // below 256 kLanes: no carry out
-      whole_[k] = static_cast<uint16_t>(whole + lane * stepWhole + (sum >> 8));
-      fraction_[k] = static_cast<uint16_t>(sum & 0xFF);
-    }
-    const auto groupFraction = static_cast<uint16_t>(kLanes * stepFraction);
-    groupWhole_ = static_cast<uint16_t>(kLanes * stepWhole + (groupFraction >> 8));
-    groupFraction_ = static_cast<uint16_t>(groupFraction & 0xFF);
+    const auto stepWholePart = static_cast<uint16_t>(step >> 8);
+    const auto stepFractionPart = static_cast<uint16_t>(step & 0xFF);
+    const U16x8 whole = Broadcast16(start.Whole());
+    const U16x8 fraction = Broadcast16(static_cast<uint16_t>(start.value & 0xFF));
+    const U16x8 stepWhole = Broadcast16(stepWholePart);
+    const U16x8 stepFraction = Broadcast16(stepFractionPart);
+    const U16x8 low = fraction + kLowLanes * stepFraction;
+    const U16x8 high = fraction + kHighLanes * stepFraction;
+    whole_[0] = whole + kLowLanes * stepWhole + (low >> 8);
+    whole_[1] = whole + kHighLanes * stepWhole + (high >> 8);
+    fraction_[0] = low & 0xFF;
+    fraction_[1] = high & 0xFF;
+    const auto groupFraction = static_cast<uint16_t>(kGroupPixels * stepFractionPart);
+    groupWhole_ = Broadcast16(static_cast<uint16_t>(kGroupPixels * stepWholePart + (groupFraction >> 8)));
+    groupFraction_ = Broadcast16(static_cast<uint16_t>(groupFraction & 0xFF));
   }
-  const std::array<uint16_t, kLanes>& Whole() const { return whole_; }
+  // Lanes 0-7 (half 0) or 8-15 (half 1).
+  U16x8 Whole(size_t half) const { return whole_[half]; }
   void NextGroup() {
-    for (size_t k = 0; k < kLanes; ++k) {
-      const auto sum = static_cast<uint16_t>(fraction_[k] + groupFraction_);
-      whole_[k] = static_cast<uint16_t>(whole_[k] + groupWhole_ + (sum >> 8));
-      fraction_[k] = static_cast<uint16_t>(sum & 0xFF);
+    for (size_t half = 0; half < 2; ++half) {
+      const U16x8 sum = fraction_[half] + groupFraction_;
+      whole_[half] += groupWhole_ + (sum >> 8);
+      fraction_[half] = sum & 0xFF;
     }
   }
 
  private:
-  std::array<uint16_t, kLanes> whole_{};
-  std::array<uint16_t, kLanes> fraction_{};
-  uint16_t groupWhole_ = 0;
-  uint16_t groupFraction_ = 0;
+  U16x8 whole_[2];
+  U16x8 fraction_[2];
+  // 16 steps.
+  U16x8 groupWhole_;
+  U16x8 groupFraction_;
 };
 
-// How much of the buffers a group may touch: its whole kLanes pixels and
-// entries (lanes past the run read and written back unchanged), or, where
-// the entries' half ends inside the group, only the run's.
-enum class GroupReach : uint8_t { kWholeGroup, kRunOnly };
+// Which lanes of a group lie in the run: all of them, or the first
+// `count`, for the group at a run's end.
+struct LanesInRun {
+  I16x8 low = I16x8{} - 1;
+  I16x8 high = I16x8{} - 1;
+};
+LanesInRun FirstLanes(size_t count) {
+  // Signed lanes: SSE2's compare is signed, an unsigned one takes three.
+  const I16x8 n = LaneCast<I16x8>(Broadcast16(static_cast<uint16_t>(count)));
+  return {LaneCast<I16x8>(kLowLanes) < n, LaneCast<I16x8>(kHighLanes) < n};
+}
+
+// The depth entries are 16-bit little-endian values, read as this host
+// keeps them in memory.
+static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
+
+// The depth test of a group of 16 entries from `entries`: a lane is drawn
+// where it lies in the run and is nearer or as near, and then takes its new
+// depth (a select, not a branch); lanes not drawn are written back as they
+// were. The unsigned compare: SSE2 has none for 16 bits, the compilers form
+// it from a saturating subtraction. Returns each lane's mask as bytes, all
+// ones where drawn.
+[[gnu::always_inline]] inline U8x16 TestGroup(uint8_t* entries, const DepthLanes& depths, LanesInRun in) {
+  const auto low = LoadVector<U16x8>(entries);
+  const auto high = LoadVector<U16x8>(entries + 2 * kHalfGroup);
+  const I16x8 drawLow = (low >= depths.Whole(0)) & in.low;
+  const I16x8 drawHigh = (high >= depths.Whole(1)) & in.high;
+  StoreVector(entries, Select(LaneCast<U16x8>(drawLow), depths.Whole(0), low));
+  StoreVector(entries + 2 * kHalfGroup, Select(LaneCast<U16x8>(drawHigh), depths.Whole(1), high));
+  return NarrowMasks(drawLow, drawHigh);
+}
+
+// One group of 16 pixels and their entries: the depth test, then the
+// colours merged into the pixels where it passed. A group the test rejects
+// whole (the face behind what is drawn) leaves its pixels alone, where its
+// colours cost more to form than the test (the texels; a flat colour costs
+// nothing). `count`: the lanes in the run, at most 16.
+template <typename Colours>
+[[gnu::always_inline]] inline void DrawGroup(uint8_t* pixels, uint8_t* entries, const DepthLanes& depths,
+                                             Colours& colours, size_t count, LanesInRun in) {
+  const U8x16 drawn = TestGroup(entries, depths, in);
+  if (Colours::kSkipsHiddenGroups && !AnyLane(drawn)) {
+    colours.Skip();
+    return;
+  }
+  StoreVector(pixels, Select(drawn, colours.Next(count), LoadVector<U8x16>(pixels)));
+}
 
 // Runs shorter than this are drawn pixel by pixel: below it the lanes'
 // set-up costs more than it saves (measured on the model scene's rows).
-constexpr size_t kShortRun = 16;
-
-// The fast loop's depth test of a group of kLanes entries from `entries`,
-// their depths in `depths`: a lane is drawn where it lies in the run (below
-// `count`) and is nearer or as near, and then takes its new depth (a
-// select, not a branch); `drawn` gets each lane's mask, all ones where
-// drawn. The entries are 16-bit little-endian values, read as this host
-// keeps them in memory.
-static_assert(std::endian::native == std::endian::little, "the depth entries are read as the host's 16-bit values");
-// False when no lane is drawn.
-template <GroupReach kReach>
-bool TestGroup(uint8_t* entries, size_t count, const DepthLanes& depths, std::array<uint8_t, kLanes>& drawn) {
-  const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
-  std::array<uint16_t, kLanes> entry{};
-  std::memcpy(entry.data(), entries, 2 * reach);
-  const std::array<uint16_t, kLanes>& z = depths.Whole();
-  const auto lanes = static_cast<uint16_t>(count);
-  uint16_t any = 0;
-  for (size_t k = 0; k < kLanes; ++k) {
-    const auto mask =
-        static_cast<uint16_t>(LaneMask<uint16_t>(kLaneNumbers[k] < lanes) & LaneMask<uint16_t>(entry[k] >= z[k]));
-    entry[k] = static_cast<uint16_t>((z[k] & mask) | (entry[k] & ~mask));
-    drawn[k] = static_cast<uint8_t>(mask);
-    any = static_cast<uint16_t>(any | mask);
-  }
-  std::memcpy(entries, entry.data(), 2 * reach);
-  return any != 0;
-}
+constexpr size_t kShortRun = 8;
 
 // A run too short for the lanes' set-up to pay, pixel by pixel: the depth
 // test and the running depth as the reference has them, the entries one
@@ -230,58 +252,61 @@ void DrawShortRunOneByOne(uint8_t* pixels, uint8_t* entries, size_t count, uint3
   }
 }
 
-// The fast loop: the same pixels kLanes at a time. The entries run on two
-// bytes a pixel to their half's end and go on at its start, so a row's
-// entries are one or two unbroken runs, each drawn in groups from its first
-// pixel (or pixel by pixel when short). Of `colours`: Start(i) puts the
-// colours at the row's pixel i; Draw<reach>(pixels, drawn, count) draws the
-// next `count` pixels where `drawn` says and moves on past them; Skip()
-// moves on a group without drawing; DrawShortRun(pixels, entries, count, depth, step, i) draws a short run
-// from the row's pixel i. A whole group's pixels always lie in the frame
-// block (a row's last pixel is at most 64,000); a group reaches past its run
-// only below `limit`, the first pixel offset of the next band's rows.
+// The fast loop: the same pixels 16 at a time. The entries run on two bytes
+// a pixel to their half's end and go on at its start, so a row's entries
+// are one or two unbroken runs, each drawn in groups from its first pixel.
+// Of `colours`: Start(i) puts the colours at the row's pixel i; Next(count)
+// gives a group's colours (those of its first `count` lanes, the others
+// any) and moves on a group; Skip() moves on a group without forming them.
+// A group at a run's end reads and writes back its whole 16 pixels and
+// entries (every pixel it touches lies in the frame block: a row's last
+// pixel is at most 64,000) unless they reach past the entries' half or to
+// `limit`, the first pixel offset of the next band's rows; then it works on
+// a copy of the run's.
 template <typename Colours>
 void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
                              std::span<uint8_t, kDepthBufferBytes> depthBuffer, const DepthRow& row, size_t limit,
                              Colours& colours) {
-  static_assert(platform::kScreenBytes + 1 + kLanes <= platform::kBlockBytes);
-  // The row's values as locals, so that they stay in registers: the byte
+  static_assert(platform::kScreenBytes + 1 + kGroupPixels <= platform::kBlockBytes);
+  // The row's values as locals, so that they stay in registers: the vector
   // stores below could alias a struct in memory.
   const RunningDepth depth = row.depth;
   const int16_t step = row.step;
-  uint8_t* const pixel = target.data() + row.pixel;
-  std::array<uint8_t, kLanes> drawn{};
+  const size_t firstPixel = row.pixel;
+  uint8_t* const pixel = target.data() + firstPixel;
   const size_t half = row.entry & platform::kBlockBytes;
   size_t entry = row.entry - half;  // within the half
   const auto pixels = static_cast<size_t>(row.pixels);
   for (size_t done = 0; done < pixels;) {
-    const size_t run = std::min(pixels - done, (platform::kBlockBytes - entry) / 2);
+    const size_t inHalf = (platform::kBlockBytes - entry) / 2;
+    const size_t run = std::min(pixels - done, inHalf);
     uint8_t* const first = pixel + done;
     uint8_t* const entries = depthBuffer.data() + half + entry;
     if (run < kShortRun) {
       colours.DrawShortRun(first, entries, run, depth.After(done, step).value, step, done);
-    } else {
-      DepthLanes depths(depth.After(done, step), step);
-      colours.Start(done);
-      for (size_t i = 0; i < run; i += kLanes) {
-        const size_t count = std::min(kLanes, run - i);
-        // A group the depth test rejects whole (the face behind what is
-        // drawn) leaves its pixels alone, where its colours cost more to
-        // form than the test (the texels; a flat colour costs nothing).
-        if (entry + 2 * (i + kLanes) <= platform::kBlockBytes && row.pixel + done + i + kLanes <= limit) {
-          if (TestGroup<GroupReach::kWholeGroup>(entries + 2 * i, count, depths, drawn) ||
-              !Colours::kSkipsHiddenGroups) {
-            colours.template Draw<GroupReach::kWholeGroup>(first + i, drawn, count);
-          } else {
-            colours.Skip();
-          }
-        } else if (TestGroup<GroupReach::kRunOnly>(entries + 2 * i, count, depths, drawn) ||
-                   !Colours::kSkipsHiddenGroups) {
-          colours.template Draw<GroupReach::kRunOnly>(first + i, drawn, count);
-        } else {
-          colours.Skip();
-        }
-        if (i + kLanes < run) depths.NextGroup();  // most rows are one group
+      done += run;
+      entry = 0;
+      continue;
+    }
+    DepthLanes depths(depth.After(done, step), step);
+    colours.Start(done);
+    size_t i = 0;
+    for (; i + kGroupPixels <= run; i += kGroupPixels) {
+      DrawGroup(first + i, entries + 2 * i, depths, colours, kGroupPixels, {});
+      if (i + kGroupPixels < run) depths.NextGroup();
+    }
+    if (const size_t count = run - i; count > 0) {
+      const size_t reach = std::min(inHalf, limit - firstPixel - done);
+      if (i + kGroupPixels <= reach) {
+        DrawGroup(first + i, entries + 2 * i, depths, colours, count, FirstLanes(count));
+      } else {
+        std::array<uint8_t, kGroupPixels> pixelCopy{};
+        std::array<uint8_t, 2 * kGroupPixels> entryCopy{};
+        std::memcpy(pixelCopy.data(), first + i, count);
+        std::memcpy(entryCopy.data(), entries + 2 * i, 2 * count);
+        DrawGroup(pixelCopy.data(), entryCopy.data(), depths, colours, count, FirstLanes(count));
+        std::memcpy(first + i, pixelCopy.data(), count);
+        std::memcpy(entries + 2 * i, entryCopy.data(), 2 * count);
       }
     }
     done += run;
@@ -289,78 +314,92 @@ void DrawNearerPixelsInLanes(std::span<uint8_t, platform::kBlockBytes> target,
   }
 }
 
-// A group's colours merged into its pixels under the mask, lanes not drawn
-// written back unchanged: the whole group's pixels or only the run's.
-// `colourAt(k)` is lane k's colour.
-template <GroupReach kReach, typename ColourAt>
-void DrawUnderMask(uint8_t* pixels, ColourAt colourAt, const std::array<uint8_t, kLanes>& drawn, size_t count) {
-  const size_t reach = kReach == GroupReach::kWholeGroup ? kLanes : count;
-  std::array<uint8_t, kLanes> pixel{};
-  std::memcpy(pixel.data(), pixels, reach);
-  for (size_t k = 0; k < kLanes; ++k) {
-    pixel[k] = static_cast<uint8_t>((colourAt(k) & drawn[k]) | (pixel[k] & ~drawn[k]));
-  }
-  std::memcpy(pixels, pixel.data(), reach);
-}
-
 // The colours of a flat span's pixels: all one.
 struct FlatColours {
   static constexpr bool kSkipsHiddenGroups = false;
-  explicit FlatColours(uint8_t value) : colour(value) {}
+  explicit FlatColours(uint8_t value) : colour(Broadcast8(value)) {}
   void Start(size_t /*pixel*/) {}
   void Skip() {}
-  template <GroupReach kReach>
-  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) const {
-    const uint8_t c = colour;  // a local: the byte stores could alias the member
-    DrawUnderMask<kReach>(
-        pixels, [c](size_t /*lane*/) { return c; }, drawn, count);
-  }
+  U8x16 Next(size_t /*count*/) const { return colour; }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step,
                     size_t /*pixel*/) const {
-    const uint8_t c = colour;
+    const auto c = static_cast<uint8_t>(colour[0]);
     DrawShortRunOneByOne(pixels, entries, count, value, step, [c] { return c; });
   }
-  uint8_t colour;
+  U8x16 colour;
 };
 
-// The colours of a textured span's pixels: a group's texels read from the
-// offsets formed in lanes (TexelLanes) and merged where the group's mask
-// says, a short run's read one by one as the position steps.
+// The colours of a textured span's pixels, a group at a time. Lane k's
+// texture position is the group's first plus k steps, modulo 2^16 as the
+// stepped position; its texel's offset is the line's texel byte above the
+// column's, (line & 0xFF00) | column >> 8, since the texture's rows are 256
+// texels. The offsets are formed in 16-bit lanes and the texels then read
+// one by one from them (bytes have no vector gather before AVX2), two to a
+// 16-bit lane, so that the group's texels come together in a register and
+// not through byte stores that a vector load would wait on.
 class TexturedColours {
  public:
   static constexpr bool kSkipsHiddenGroups = true;
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture), row_(row), lanes_(texture, row.column, row.line, row.du, row.dv) {}
+      : texture_(texture.data()),
+        start_(row),
+        groupColumn_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.du)))),
+        groupLine_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.dv)))) {}
   void Start(size_t i) {
-    lanes_ = TexelLanes(texture_, PositionAfter(row_.column, i, row_.du), PositionAfter(row_.line, i, row_.dv), row_.du,
-                        row_.dv);
+    const U16x8 column = Broadcast16(PositionAfter(start_.column, i, start_.du));
+    const U16x8 line = Broadcast16(PositionAfter(start_.line, i, start_.dv));
+    const U16x8 du = Broadcast16(static_cast<uint16_t>(start_.du));
+    const U16x8 dv = Broadcast16(static_cast<uint16_t>(start_.dv));
+    column_[0] = column + kLowLanes * du;
+    column_[1] = column + kHighLanes * du;
+    line_[0] = line + kLowLanes * dv;
+    line_[1] = line + kHighLanes * dv;
   }
-  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) {
-    uint16_t column = PositionAfter(row_.column, i, row_.du);
-    uint16_t line = PositionAfter(row_.line, i, row_.dv);
-    const auto du = static_cast<uint16_t>(row_.du);
-    const auto dv = static_cast<uint16_t>(row_.dv);
-    const std::span<const uint8_t, kTextureBytes> texture = texture_;
+  void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) const {
+    uint16_t column = PositionAfter(start_.column, i, start_.du);
+    uint16_t line = PositionAfter(start_.line, i, start_.dv);
+    const auto du = static_cast<uint16_t>(start_.du);
+    const auto dv = static_cast<uint16_t>(start_.dv);
+    const uint8_t* const texture = texture_;
     DrawShortRunOneByOne(pixels, entries, count, value, step, [&] {
-      const uint8_t texel = Texel(texture, column, line);
+      const uint8_t texel = texture[(line & 0xFF00u) | column >> 8];
       column = WrapAdd(column, du);
       line = WrapAdd(line, dv);
       return texel;
     });
   }
-  void Skip() { lanes_.Skip(); }
-  template <GroupReach kReach>
-  void Draw(uint8_t* pixels, const std::array<uint8_t, kLanes>& drawn, size_t count) {
-    lanes_.Next(texels_, count);
-    DrawUnderMask<kReach>(
-        pixels, [this](size_t k) { return texels_[k]; }, drawn, count);
+  void Skip() {
+    for (size_t half = 0; half < 2; ++half) {
+      column_[half] += groupColumn_;
+      line_[half] += groupLine_;
+    }
+  }
+  // The texels of the first `count` lanes and up to seven more (every
+  // offset lies in the texture).
+  U8x16 Next(size_t count) {
+    U16x8 pairs{};
+    TexelPairs<0>(pairs, (line_[0] & 0xFF00) | column_[0] >> 8);
+    if (count > kHalfGroup) TexelPairs<kHalfGroup / 2>(pairs, (line_[1] & 0xFF00) | column_[1] >> 8);
+    Skip();
+    return LaneCast<U8x16>(pairs);
   }
 
  private:
-  std::span<const uint8_t, kTextureBytes> texture_;
-  TexturedRow row_;
-  TexelLanes lanes_;
-  std::array<uint8_t, kLanes> texels_{};
+  // The texels at the eight offsets into 16-bit lanes `first` to
+  // `first` + 3, the even offset's in the low byte.
+  template <size_t kFirst>
+  void TexelPairs(U16x8& pairs, U16x8 offsets) const {
+    for (size_t k = 0; k < kHalfGroup; k += 2) {
+      pairs[kFirst + k / 2] = static_cast<uint16_t>(texture_[offsets[k]] | texture_[offsets[k + 1]] << 8);
+    }
+  }
+
+  const uint8_t* texture_;
+  TexturedRow start_;
+  U16x8 groupColumn_;
+  U16x8 groupLine_;
+  U16x8 column_[2]{};
+  U16x8 line_[2]{};
 };
 
 }  // namespace

@@ -44,6 +44,15 @@ const std::vector<SpanCase> kSpans = {
     {"16 pixels", 50, X(7), X(23), 500, 900, 0, 16 * 16, 0, 0},
     {"33 pixels", 50, X(7), X(40), 500, 1000, 16, 48 * 16, 32, 64},
     {"65 pixels", 51, X(200), X(265), 300, 9000, 0, 4000, 4000, 0},
+    // Runs ending inside a 16-pixel group, in its first or second eight
+    // lanes, and around the length below which runs go pixel by pixel.
+    {"7 pixels", 54, X(7), X(14), 500, 900, 0, 7 * 16, 0, 0},
+    {"8 pixels", 54, X(7), X(15), 900, 500, 0, 8 * 16, 0, 0},
+    {"9 pixels", 54, X(7), X(16), 500, 900, 0, 9 * 16, 0, 0},
+    {"17 pixels", 54, X(7), X(24), 900, 500, 16, 17 * 16, 32, 64},
+    {"24 pixels", 54, X(7), X(31), 500, 900, 0, 24 * 16, 0, 0},
+    {"25 pixels", 54, X(7), X(32), 500, 900, 0, 25 * 16, 0, 0},
+    {"47 pixels", 54, X(7), X(54), 900, 500, 0, 47 * 16, 900, 0},
     {"whole row", 52, X(0), X(320), 100, 200, 0, 255 * 16, 0, 255 * 16},
     {"a row's first 17 sixteenths", 53, X(0) + 1, X(0) + 17, 7, 7, 0, 16, 0, 0},
     // Clipping: the depth and texture positions advance over the pixels cut off.
@@ -68,6 +77,10 @@ const std::vector<SpanCase> kSpans = {
     {"depth runs through 0xFFFF", 83, X(0), X(320), -200, -1, 0, 0, 0, 0},
     {"depth runs below 0", 84, X(0), X(320), 100, -100, 0, 0, 0, 0},
     {"smallest depth step", 85, X(0), X(320), 1000, 1001, 0, 0, 0, 0},
+    // Steps whose fraction byte carries into the whole part in most lanes.
+    {"depth step just under one a pixel", 86, X(0), X(320), 0, 319, 0, 0, 0, 0},
+    {"depth step just over minus one a pixel", 87, X(0), X(320), 319, 0, 0, 0, 0, 0},
+    {"steep depth over a whole row", 88, X(0), X(320), 0, 32767, 0, 0, 0, 0},
     // The flat span's extra pixel: column 0 of the next row, or past the
     // picture on row 199; the depth buffer's halves and the second half's
     // wrap on row 102 at column 128.
@@ -78,6 +91,9 @@ const std::vector<SpanCase> kSpans = {
     {"row 102 starting at its half's wrap", 102, X(128), X(170), 4000, 3000, 0, 900, 0, 900},
     {"row 102, a short run before its half's wrap", 102, X(120), X(200), 4000, 3000, 0, 900, 0, 900},
     {"row 102, a short run after its half's wrap", 102, X(100), X(135), 4000, 3000, 0, 900, 0, 900},
+    {"row 102, a group and 5 pixels before its half's wrap", 102, X(107), X(170), 4000, 3000, 0, 900, 0, 900},
+    {"row 102, 16 pixels before its half's wrap", 102, X(112), X(170), 4000, 3000, 0, 900, 0, 900},
+    {"row 102, a group and 9 pixels after its half's wrap", 102, X(100), X(153), 4000, 3000, 0, 900, 0, 900},
     {"row 102 whole", 102, X(0), X(320), 1, 20000, 100, 3000, 0, 900},
     {"row 199 to the edge", 199, X(280), X(400), 5, 5000, 0, 1000, 0, 0},
     {"row 198 to the edge", 198, X(280), X(400), 5, 5000, 0, 1000, 0, 0},
@@ -188,15 +204,17 @@ TEST_P(LoopsAgree, OnEverySpanOfTheTable) {
 
 // Spans whose groups lie wholly behind the depth buffer's entries in
 // places: the groups after a rejected one must still take their own
-// texels and depths. Row 50 from column 7, 100 pixels, groups at columns
-// 7, 39, 71 and 103.
+// texels and depths. Row 50 from column 7, 100 pixels; 16-pixel groups at
+// columns 7, 23, 39, ..., 103.
 TEST_P(LoopsAgree, WhereWholeGroupsAreBehindTheDepthBuffer) {
   struct Behind {
     std::string name;
     int from, to;  // columns whose entries are 0, nearer than any depth
   };
-  const std::vector<Behind> cases = {
-      {"the first group", 7, 39}, {"a middle group", 39, 71}, {"all but the last pixel", 7, 106}, {"all", 0, 320}};
+  const std::vector<Behind> cases = {{"the first group", 7, 39},         {"a middle group", 39, 71},
+                                     {"all but the last pixel", 7, 106}, {"all", 0, 320},
+                                     {"one 16-pixel group", 23, 39},     {"a group's first eight", 55, 63},
+                                     {"a group's last eight", 63, 71},   {"the last group's pixels", 103, 107}};
   EdgeTables tables;
   SetRow(tables, {"", 50, X(7), X(107), 500, 900, 16, 3000, 900, 40});
   const Buffers noise(21);
