@@ -191,6 +191,13 @@ uint8_t SoundCard::In8(uint16_t offset) {
   }
 }
 
+void SoundCard::StoreMemory(uint32_t address, std::span<const uint8_t> bytes) {
+  for (const uint8_t byte : bytes) {
+    memory_[address & (kCardMemoryBytes - 1)] = byte;
+    address = WrapAdd<uint32_t>(address, 1);
+  }
+}
+
 uint16_t SoundCard::In16(uint16_t offset) {
   if (offset == card_port::kDataLow) return ReadRegister(registerSelect_);
   return MakeWord(In8(offset), In8(static_cast<uint16_t>(offset + 1)));

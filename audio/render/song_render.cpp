@@ -67,7 +67,7 @@ void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, 
   synth::Synthesizer synthesizer(pc, machine.port, written);
   std::optional<CappedSink> capped;
   pc.Run([&] {
-    synthesizer.SynthesizeInstruments();
+    synthesizer.SynthesizeInstruments(card);
     player.InitPlayer();
     // Whatever the card mixed while it was being prepared is not the song.
     card.RunUntil(pc.Now());
