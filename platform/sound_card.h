@@ -122,6 +122,10 @@ class SoundCard {
   CardMixer mixer_ = CardMixer::kBlocks;
   std::function<void(uint8_t)> raiseIrq_;
   std::vector<int16_t> mixBuffer_;
+  // The chunk's sums (at 2^32 times the 16-bit scale), zero between chunks.
+  static constexpr size_t kMixChunkFrames = 512;
+  std::array<int64_t, kMixChunkFrames> mixLeft_{};
+  std::array<int64_t, kMixChunkFrames> mixRight_{};
 };
 
 }  // namespace ironbars::platform
