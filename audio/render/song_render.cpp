@@ -87,7 +87,11 @@ void RenderSong(player::SongView song, const FrameBounds& bounds, platform::Audi
 
 void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
   RenderSong(
-      song, [frames](uint64_t) { return FrameBound{frames, true}; }, sink);
+      song,
+      [frames](uint64_t) {
+        return FrameBound{frames, true};
+      },
+      sink);
 }
 
 std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks,

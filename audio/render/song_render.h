@@ -55,8 +55,7 @@ std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t li
                                 const std::function<void(uint32_t ticks)>& searched = {});
 
 // The first pass alone, or nothing when the song does not loop.
-std::optional<uint32_t> FirstPassTicks(player::SongView song,
-                                       const std::function<void(uint32_t ticks)>& searched = {});
+std::optional<uint32_t> FirstPassTicks(player::SongView song, const std::function<void(uint32_t ticks)>& searched = {});
 // The same in seconds, from the first row.
 std::optional<double> FirstPassSeconds(player::SongView song);
 

@@ -277,8 +277,8 @@ TEST(SoundCardMix, SamplesMixedWhileSilentLeaveNothingInTheSamplesAfter) {
   ASSERT_EQ(silenced.sink.samples.size(), heard.sink.samples.size());
   EXPECT_TRUE(std::all_of(silenced.sink.samples.begin(), silenced.sink.samples.begin() + 600,
                           [](int16_t s) { return s == 0; }));
-  EXPECT_TRUE(std::equal(silenced.sink.samples.begin() + 600, silenced.sink.samples.end(),
-                         heard.sink.samples.begin() + 600));
+  EXPECT_TRUE(
+      std::equal(silenced.sink.samples.begin() + 600, silenced.sink.samples.end(), heard.sink.samples.begin() + 600));
 }
 
 TEST(SoundCardMix, PanMovesTheVoiceBetweenTheSides) {

@@ -73,7 +73,8 @@ TEST(SynthesizeInstruments, StraightLeavesTheCardsPortsAsThePokesDo) {
   Machine straight;
   Synthesize(ports, Way::kPorts);
   Synthesize(straight, Way::kStraight);
-  EXPECT_EQ(straight.card.In8(platform::card_port::kRegisterSelect), ports.card.In8(platform::card_port::kRegisterSelect));
+  EXPECT_EQ(straight.card.In8(platform::card_port::kRegisterSelect),
+            ports.card.In8(platform::card_port::kRegisterSelect));
   for (Machine* m : {&ports, &straight}) m->card.Out8(platform::card_port::kMemoryData, 0x5A);
   EXPECT_TRUE(std::equal(ports.card.Memory().begin(), ports.card.Memory().end(), straight.card.Memory().begin()));
   EXPECT_EQ(ports.card.Memory()[kSynthesizedBytes - 1], 0x5A);
