@@ -3,16 +3,22 @@
 # side in one run. The start-up alone (`--version`) against `openmpt123
 # --version`, and our `--song-wav` of the first pass against `openmpt123
 # --render` of our own module export (the same song and length). Each
-# command runs REPETITIONS times (default 9), interleaved so that both see
-# the same load; the best and the median wall time are printed, then the
-# ratios, and what the start-up loads (shared libraries, resident memory).
-# BEFORE, another build of the program, has its --song-wav timed in the same
+# command runs REPETITIONS times (default 21) after one round that is not
+# counted (it brings the programs and the module into the page cache),
+# interleaved so that both see the same load, with the order turned round
+# every round. Both renders write a fresh file in the same directory on the
+# same disk, each after a sync of that disk, so that neither pays for the
+# other's writeback. The best and the median wall time are printed, then
+# the ratios: of the best, of the medians, and the median of each round's
+# own ratio, which a load that changes from round to round moves least; and
+# what the start-up loads (shared libraries, resident memory). BEFORE,
+# another build of the program, has its --song-wav timed in the same
 # interleaved runs, for a change's before and after.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 ironbars=${1:-$here/build/ironbars}
-repetitions=${2:-9}
+repetitions=${2:-21}
 before=${3:-}
 command -v openmpt123 >/dev/null || { echo "start_times.sh: needs openmpt123" >&2; exit 2; }
 
@@ -31,17 +37,31 @@ seconds_of() {
 declare -A times
 names=(song openmpt version openmpt_version)
 [ -n "$before" ] && names+=(before)
-for ((i = 0; i < repetitions; ++i)); do
-  # Fresh output files: replacing an existing one adds the kernel's work of
-  # dropping its pages to one side only.
-  rm -f "$dir/ours.wav" "$dir/song.mod.wav"
-  times[song]+="$(seconds_of "$ironbars" --song-wav "$dir/ours.wav") "
-  times[openmpt]+="$(seconds_of openmpt123 --quiet --render --force --subsong 0 --samplerate 44100 "$dir/song.mod") "
-  times[version]+="$(seconds_of "$ironbars" --version) "
-  times[openmpt_version]+="$(seconds_of openmpt123 --version) "
-  if [ -n "$before" ]; then
-    rm -f "$dir/before.wav"
-    times[before]+="$(seconds_of "$before" --song-wav "$dir/before.wav") "
+# One timed run of NAME: its file fresh and the disk synced first, neither
+# of which is timed.
+run() {
+  local name=$1
+  case $name in
+    song) rm -f "$dir/ours.wav"; sync -f "$dir"
+      times[song]+="$(seconds_of "$ironbars" --song-wav "$dir/ours.wav") " ;;
+    openmpt) rm -f "$dir/song.mod.wav"; sync -f "$dir"
+      times[openmpt]+="$(seconds_of openmpt123 --quiet --render --force --subsong 0 --samplerate 44100 "$dir/song.mod") " ;;
+    before) rm -f "$dir/before.wav"; sync -f "$dir"
+      times[before]+="$(seconds_of "$before" --song-wav "$dir/before.wav") " ;;
+    version) times[version]+="$(seconds_of "$ironbars" --version) " ;;
+    openmpt_version) times[openmpt_version]+="$(seconds_of openmpt123 --version) " ;;
+  esac
+}
+for ((i = -1; i < repetitions; ++i)); do
+  order=("${names[@]}")
+  # Every other round the other way round.
+  if ((i % 2 != 0)); then
+    order=()
+    for ((k = ${#names[@]} - 1; k >= 0; --k)); do order+=("${names[k]}"); done
+  fi
+  for name in "${order[@]}"; do run "$name"; done
+  if ((i < 0)); then
+    for name in "${names[@]}"; do times[$name]=""; done
   fi
 done
 
@@ -65,9 +85,12 @@ if [ -n "$before" ]; then
     printf "ratio --song-wav / BEFORE --song-wav:     best %.2f  median %.2f\n", sb / bb, sm / bm
   }'
 fi
-awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om="${median[openmpt]}" \
+# The median of each round's own ratio of the song's two renders.
+paired=$(paste <(echo "${times[song]}" | tr ' ' '\n' | grep .) <(echo "${times[openmpt]}" | tr ' ' '\n' | grep .) |
+  awk '{ print $1 / $2 }' | sort -n | awk '{ r[NR] = $1 } END { printf "%.2f\n", r[int((NR + 1) / 2)] }')
+awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om="${median[openmpt]}" -v paired="$paired" \
   -v vb="${best[version]}" -v vm="${median[version]}" -v pb="${best[openmpt_version]}" -v pm="${median[openmpt_version]}" 'BEGIN {
-  printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  (goal <= 0.33)\n", sb / ob, sm / om
+  printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  median of the rounds %.2f  (goal <= 0.33)\n", sb / ob, sm / om, paired
   printf "start-up (--version) in --song-wav:      best %.0f %%  median %.0f %%\n", 100 * vb / sb, 100 * vm / sm
   printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f  (goal <= 1.5)\n", vb / pb, vm / pm
 }'

@@ -23,6 +23,14 @@ class ByteSink {
   [[nodiscard]] virtual int64_t Seek(int64_t offset, int whence) = 0;
   // The reason of the last failure, as "cannot write NAME: why".
   [[nodiscard]] virtual const std::string& error() const = 0;
+  // Whether Settle has work: a file that is synced to the disk when it is
+  // complete.
+  [[nodiscard]] virtual bool Settles() const { return false; }
+  // Waits until what was written so far is on the disk, so that the closing
+  // sync has only the rest to wait for. It may run on another thread while
+  // Write runs, never beside Seek or the completion. A failure is kept and
+  // reported by the completion.
+  virtual void Settle() {}
 };
 
 }  // namespace ironbars::host

@@ -360,6 +360,18 @@ bool OutputSink::Write(std::span<const uint8_t> bytes) {
   return true;
 }
 
+bool OutputSink::Settles() const { return !stream_ && fd_ >= 0 && completion_ == Completion::kReplaceDurably; }
+
+void OutputSink::Settle() {
+  if (!Settles()) return;
+  // fdatasync reports a failed writeback once per open file: the closing
+  // fsync would not see it again, so it is kept for Commit.
+  if (fdatasync(fd_) != 0) {
+    int none = 0;
+    settleError_.compare_exchange_strong(none, errno);
+  }
+}
+
 int64_t OutputSink::ReadAt(int64_t offset, std::span<uint8_t> into) {
   if (!seekable_ || fd_ < 0 || offset < 0) return -1;
   for (;;) {
@@ -412,7 +424,8 @@ std::string OutputSink::Commit() {
     if (close(fd) != 0) Fail(errno);  // a device or a network file system may tell only now
     return error_;
   }
-  if (completion_ == Completion::kReplaceDurably && fsync(fd_) != 0) Fail(errno);
+  if (const int code = settleError_.load(); code != 0) Fail(code);
+  if (error_.empty() && completion_ == Completion::kReplaceDurably && fsync(fd_) != 0) Fail(errno);
   if (error_.empty() && close(fd_) != 0) Fail(errno);
   fd_ = -1;
   if (error_.empty()) {

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -139,6 +140,8 @@ class OutputSink final : public ByteSink, public ByteReadBack {
   // stays); -1 on a stream.
   [[nodiscard]] int64_t ReadAt(int64_t offset, std::span<uint8_t> into) override;
   [[nodiscard]] const std::string& error() const override { return error_; }
+  [[nodiscard]] bool Settles() const override;
+  void Settle() override;
 
   bool IsStream() const { return stream_; }
   // A stream whose reader has gone (EPIPE): the end of a pipeline, not a fault.
@@ -174,6 +177,7 @@ class OutputSink final : public ByteSink, public ByteReadBack {
   bool committed_ = false;
   bool readerWentAway_ = false;
   std::string error_;
+  std::atomic<int> settleError_{0};  // the first errno of a Settle, for Commit to report
 };
 
 // A directory that takes files (--frames, --export-assets): created with its

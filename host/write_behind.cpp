@@ -2,7 +2,10 @@
 
 namespace ironbars::host {
 
-WriteBehind::WriteBehind(ByteSink& out) : out_(out), seekable_(out.Seekable()), thread_([this] { Serve(); }) {}
+WriteBehind::WriteBehind(ByteSink& out)
+    : out_(out), seekable_(out.Seekable()), settles_(out.Settles()), thread_([this] { Serve(); }) {
+  if (settles_) settler_ = std::thread([this] { SettleWhenAsked(); });
+}
 
 WriteBehind::~WriteBehind() {
   {
@@ -11,6 +14,7 @@ WriteBehind::~WriteBehind() {
   }
   changed_.notify_all();
   thread_.join();
+  if (settler_.joinable()) settler_.join();
 }
 
 void WriteBehind::Serve() {
@@ -32,8 +36,30 @@ void WriteBehind::Serve() {
       failed_ = true;
       error_ = out_.error();
     }
+    if (written && !failed_) {
+      written_ += bytes.size();
+      if (settles_ && written_ - settleFrom_ >= kSettleBytes) {
+        settleFrom_ = written_;
+        settleAsked_ = true;
+      }
+    }
     bytes.clear();
     spare_.push_back(std::move(bytes));
+    changed_.notify_all();
+  }
+}
+
+void WriteBehind::SettleWhenAsked() {
+  std::unique_lock hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return settleAsked_ || ending_; });
+    if (!settleAsked_) return;
+    settleAsked_ = false;
+    settling_ = true;
+    hold.unlock();
+    out_.Settle();
+    hold.lock();
+    settling_ = false;
     changed_.notify_all();
   }
 }
@@ -62,6 +88,9 @@ bool WriteBehind::Write(std::span<const uint8_t> bytes) {
 bool WriteBehind::Drain() {
   std::unique_lock hold(lock_);
   changed_.wait(hold, [this] { return queue_.empty() && !busy_; });
+  // A settle not yet begun is left to the closing sync, which covers it.
+  settleAsked_ = false;
+  changed_.wait(hold, [this] { return !settling_; });
   return !failed_;
 }
 

@@ -5,6 +5,11 @@
 // cache. At most kQueued writes wait their turn; one more waits for room. Seek and error() first wait until everything
 // handed over is written; a failure underneath is reported by the next call after it, as "cannot write NAME: why" from
 // the sink underneath.
+//
+// A sink underneath that Settles (a file synced when complete) is settled on
+// a third thread after every kSettleBytes written, while the writes go on:
+// the disk then takes the file as it grows, and the closing sync waits for
+// the last of it only, not for the whole file in one serial wait.
 
 #include <condition_variable>
 #include <cstdint>
@@ -28,20 +33,24 @@ class WriteBehind final : public ByteSink {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   static constexpr size_t kQueued = 8;
+  static constexpr uint64_t kSettleBytes = uint64_t{1} << 20;
 
   [[nodiscard]] bool Write(std::span<const uint8_t> bytes) override;
   [[nodiscard]] bool Seekable() const override { return seekable_; }
   [[nodiscard]] int64_t Seek(int64_t offset, int whence) override;
   [[nodiscard]] const std::string& error() const override;
 
-  // Waits until everything handed over is written; false if a write failed.
+  // Waits until everything handed over is written and no settle runs; false
+  // if a write failed. The sink underneath can then be completed.
   bool Drain();
 
  private:
   void Serve();
+  void SettleWhenAsked();
 
   ByteSink& out_;
   const bool seekable_;
+  const bool settles_;
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
   std::deque<std::vector<uint8_t>> queue_;   // handed over, not yet taken
@@ -50,7 +59,12 @@ class WriteBehind final : public ByteSink {
   bool failed_ = false;
   bool ending_ = false;
   std::string error_;
+  uint64_t written_ = 0;      // bytes the sink underneath has taken
+  uint64_t settleFrom_ = 0;   // written_ when the last settle was asked for
+  bool settleAsked_ = false;  // a settle is wanted and not yet begun
+  bool settling_ = false;     // the settler is in the sink's Settle
   std::thread thread_;
+  std::thread settler_;  // only for a sink that Settles
 };
 
 }  // namespace ironbars::host

@@ -19,7 +19,6 @@ constexpr std::array<uint8_t, 2> kTimerExpired{kIrqStatusTimer1, kIrqStatusTimer
 constexpr std::array<uint8_t, 2> kTimerStart{kTimerStart1, kTimerStart2};
 // IRQ lines by the latch's code.
 constexpr std::array<uint8_t, 8> kIrqByLatchCode{0, 2, 5, 3, 7, 11, 12, 15};
-constexpr size_t kMixChunkFrames = 512;
 
 // The registers that hold 16 bits, by their write index (reads set bit 7).
 bool IsWordRegister(uint8_t index) {
@@ -134,14 +133,14 @@ void SoundCard::Render(uint64_t untilSample) {
   }
   const bool audible =
       (reset_ & (kResetRun | kResetOutput)) == (kResetRun | kResetOutput) && (mixControl_ & kMixLineOutOff) == 0;
-  std::array<int64_t, kMixChunkFrames> left;
-  std::array<int64_t, kMixChunkFrames> right;
+  // The sums start each chunk at zero: the loop that reads them out clears
+  // them, rather than a fill before every chunk.
+  int64_t* left = mixLeft_.data();
+  int64_t* right = mixRight_.data();
   while (samplesRendered_ < untilSample) {
     const auto frames = static_cast<size_t>(std::min<uint64_t>(untilSample - samplesRendered_, kMixChunkFrames));
-    const std::span<int64_t> leftSums(left.data(), frames);
-    const std::span<int64_t> rightSums(right.data(), frames);
-    std::fill(leftSums.begin(), leftSums.end(), 0);
-    std::fill(rightSums.begin(), rightSums.end(), 0);
+    const std::span<int64_t> leftSums(left, frames);
+    const std::span<int64_t> rightSums(right, frames);
     // Voice by voice over the chunk: a stopped voice costs one test.
     if ((reset_ & kResetRun) != 0) {
       for (size_t v = 0; v < activeVoices_; ++v) {
@@ -155,14 +154,18 @@ void SoundCard::Render(uint64_t untilSample) {
       }
     }
     mixBuffer_.resize(2 * frames);
+    int16_t* out = mixBuffer_.data();
     if (audible) {
-      int16_t* out = mixBuffer_.data();
       for (size_t f = 0; f < frames; ++f) {
         out[2 * f] = SaturatedOutput(left[f]);
         out[2 * f + 1] = SaturatedOutput(right[f]);
+        left[f] = 0;
+        right[f] = 0;
       }
     } else {
       std::fill(mixBuffer_.begin(), mixBuffer_.end(), int16_t{0});
+      std::fill(leftSums.begin(), leftSums.end(), 0);
+      std::fill(rightSums.begin(), rightSums.end(), 0);
     }
     samplesRendered_ += frames;
     if (sink_ != nullptr) sink_->WriteFrames(mixBuffer_);
@@ -188,6 +191,13 @@ uint8_t SoundCard::In8(uint16_t offset) {
       return memory_[memoryAddress_ & (kCardMemoryBytes - 1)];
     default:
       return 0xFF;
+  }
+}
+
+void SoundCard::StoreMemory(uint32_t address, std::span<const uint8_t> bytes) {
+  for (const uint8_t byte : bytes) {
+    memory_[address & (kCardMemoryBytes - 1)] = byte;
+    address = WrapAdd<uint32_t>(address, 1);
   }
 }
 

@@ -63,6 +63,11 @@ class SoundCard {
   uint16_t In16(uint16_t offset);
   void Out16(uint16_t offset, uint16_t value);
 
+  // Stores `bytes` into sample memory from `address` on (wrapping at the
+  // top), as writes through the memory data port would; the memory address
+  // register is left as it is.
+  void StoreMemory(uint32_t address, std::span<const uint8_t> bytes);
+
   // Mixes output up to (not including) the first sample at or after `now`
   // and raises the IRQ of every timer expiry that falls due by then.
   void RunUntil(MachineTime now);
@@ -117,6 +122,10 @@ class SoundCard {
   CardMixer mixer_ = CardMixer::kBlocks;
   std::function<void(uint8_t)> raiseIrq_;
   std::vector<int16_t> mixBuffer_;
+  // The chunk's sums (at 2^32 times the 16-bit scale), zero between chunks.
+  static constexpr size_t kMixChunkFrames = 512;
+  std::array<int64_t, kMixChunkFrames> mixLeft_{};
+  std::array<int64_t, kMixChunkFrames> mixRight_{};
 };
 
 }  // namespace ironbars::platform

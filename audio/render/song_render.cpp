@@ -15,21 +15,26 @@ namespace {
 
 constexpr uint16_t kCardPort = 0x220;
 
-// Passes on the first `limit` frames and drops the rest.
+// Passes on the frames up to the length, asking for the bound as the
+// output comes to it, and drops the rest.
 class CappedSink final : public platform::AudioSink {
  public:
-  CappedSink(platform::AudioSink& out, uint64_t limit) : out_(out), left_(limit) {}
+  CappedSink(platform::AudioSink& out, const FrameBounds& bounds) : out_(out), bounds_(bounds) {}
   void WriteFrames(std::span<const int16_t> interleaved) override {
-    const uint64_t frames = std::min<uint64_t>(interleaved.size() / 2, left_);
+    const uint64_t wanted = passed_ + interleaved.size() / 2;
+    if (!bound_.known && bound_.frames < wanted) bound_ = bounds_(wanted);
+    const uint64_t frames = std::min(wanted, bound_.frames) - std::min(passed_, bound_.frames);
     if (frames == 0) return;
     out_.WriteFrames(interleaved.first(static_cast<size_t>(frames * 2)));
-    left_ -= frames;
+    passed_ += frames;
   }
-  bool Full() const { return left_ == 0; }
+  bool Full() const { return bound_.known && passed_ >= bound_.frames; }
 
  private:
   platform::AudioSink& out_;
-  uint64_t left_;
+  const FrameBounds& bounds_;
+  FrameBound bound_;
+  uint64_t passed_ = 0;
 };
 
 // A display of ten pictures a second. Nothing of the song's watches the
@@ -58,7 +63,7 @@ struct SongMachine {
 
 }  // namespace
 
-void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
+void RenderSong(player::SongView song, const FrameBounds& bounds, platform::AudioSink& sink) {
   SongMachine machine(song);
   platform::Pc& pc = machine.pc;
   platform::SoundCard& card = machine.card;
@@ -67,11 +72,11 @@ void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, 
   synth::Synthesizer synthesizer(pc, machine.port, written);
   std::optional<CappedSink> capped;
   pc.Run([&] {
-    synthesizer.SynthesizeInstruments();
+    synthesizer.SynthesizeInstruments(card);
     player.InitPlayer();
     // Whatever the card mixed while it was being prepared is not the song.
     card.RunUntil(pc.Now());
-    capped.emplace(sink, frames());
+    capped.emplace(sink, bounds);
     card.SetAudioSink(&*capped);
     player.StartPlayback();
     while (!capped->Full()) pc.In8(platform::port::kInputStatus1);
@@ -82,10 +87,15 @@ void RenderSong(player::SongView song, const std::function<uint64_t()>& frames, 
 
 void RenderSong(player::SongView song, uint64_t frames, platform::AudioSink& sink) {
   RenderSong(
-      song, [frames] { return frames; }, sink);
+      song,
+      [frames](uint64_t) {
+        return FrameBound{frames, true};
+      },
+      sink);
 }
 
-std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks) {
+std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t limitTicks,
+                                const std::function<void(uint32_t ticks)>& searched) {
   SongMachine machine(song);
   platform::Pc& pc = machine.pc;
   player::Player& player = machine.player;
@@ -112,6 +122,7 @@ std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t li
     }
     if (s.orderPosition < lastPosition) jumped = true;
     lastPosition = s.orderPosition;
+    if (searched && firstRow && loops.empty()) searched(seen - *firstRow);
   };
   pc.Run([&] {
     player.InitPlayer();
@@ -130,8 +141,8 @@ std::vector<uint32_t> LoopTicks(player::SongView song, size_t count, uint32_t li
   return loops;
 }
 
-std::optional<uint32_t> FirstPassTicks(player::SongView song) {
-  const std::vector<uint32_t> loops = LoopTicks(song, 1);
+std::optional<uint32_t> FirstPassTicks(player::SongView song, const std::function<void(uint32_t ticks)>& searched) {
+  const std::vector<uint32_t> loops = LoopTicks(song, 1, 200'000, searched);
   if (loops.empty()) return std::nullopt;
   return loops.front();
 }
@@ -146,8 +157,8 @@ void RenderSong(uint64_t frames, platform::AudioSink& sink) {
   RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
 }
 
-void RenderSong(const std::function<uint64_t()>& frames, platform::AudioSink& sink) {
-  RenderSong({assets::SongHeader, assets::PatternTable}, frames, sink);
+void RenderSong(const FrameBounds& bounds, platform::AudioSink& sink) {
+  RenderSong({assets::SongHeader, assets::PatternTable}, bounds, sink);
 }
 
 }  // namespace ironbars::audio

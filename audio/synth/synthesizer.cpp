@@ -74,29 +74,62 @@ void Synthesizer::ShowProgressSpinner() {
   pc_.BiosWriteCharAtCursor(kSpinner[state.spinnerCounter % 4u], kTextAttribute, 0, 1);
 }
 
+namespace {
+
+// One instrument's samples, each handed to `emit` in order; the fraction
+// accumulators in `state` carry on from the instrument before.
+template <typename Emit>
+void SynthesizeInstrument(const InstrumentRecord& record, SynthState& state, Emit&& emit) {
+  // The working copy; the table itself is never changed.
+  InstrumentRecord w = record;
+  w.phaseA &= 0x1FFu;
+  w.phaseB &= 0x1FFu;
+  for (uint16_t n = 0; n < record.sampleCount; ++n) {
+    const int32_t b = int32_t{w.levelB} * assets::SineTable[w.phaseB];
+    const int32_t a = int32_t{w.levelA} * assets::SineTable[w.phaseA];
+    const auto bTerm = static_cast<int16_t>(LowWord(static_cast<uint32_t>(b >> 10)));
+    const auto aTerm = static_cast<int16_t>(LowWord(static_cast<uint32_t>(a >> 9)));
+    emit(SaturatingAdd(aTerm, bTerm));
+
+    w.phaseA = AdvancePhase(w.phaseA, state.fracPhaseA, w.stepA);
+    w.stepA = AddFixed(w.stepA, state.fracStepA, w.sweepA);
+    if (w.stepA > w.sweepLimitA) w.sweepA = w.sweepAfterA;
+    w.levelA = AddFixed(w.levelA, state.fracLevelA, w.attackA);
+    if (w.levelA < 0) w.levelA = 0;
+    if (static_cast<uint16_t>(w.levelA) >= w.peakA) w.attackA = w.decayA;
+    w.phaseB = AdvancePhase(w.phaseB, state.fracPhaseB, w.stepB);
+    w.stepB = AddFixed(w.stepB, state.fracStepB, w.sweepB);
+    if (w.stepB > w.sweepLimitB) w.sweepB = w.sweepAfterB;
+  }
+}
+
+}  // namespace
+
 void Synthesizer::SynthesizeInstruments() {
   cardWriteAddress_ = 0;
   for (const InstrumentRecord& record : InstrumentTable) {
-    // The working copy; the table itself is never changed.
-    InstrumentRecord w = record;
-    w.phaseA &= 0x1FFu;
-    w.phaseB &= 0x1FFu;
-    for (uint16_t n = 0; n < record.sampleCount; ++n) {
-      const int32_t b = int32_t{w.levelB} * assets::SineTable[w.phaseB];
-      const int32_t a = int32_t{w.levelA} * assets::SineTable[w.phaseA];
-      const auto bTerm = static_cast<int16_t>(LowWord(static_cast<uint32_t>(b >> 10)));
-      const auto aTerm = static_cast<int16_t>(LowWord(static_cast<uint32_t>(a >> 9)));
-      PokeCardByte(SaturatingAdd(aTerm, bTerm));
+    SynthesizeInstrument(record, state, [this](int16_t sample) { PokeCardByte(sample); });
+    ShowProgressSpinner();
+  }
+}
 
-      w.phaseA = AdvancePhase(w.phaseA, state.fracPhaseA, w.stepA);
-      w.stepA = AddFixed(w.stepA, state.fracStepA, w.sweepA);
-      if (w.stepA > w.sweepLimitA) w.sweepA = w.sweepAfterA;
-      w.levelA = AddFixed(w.levelA, state.fracLevelA, w.attackA);
-      if (w.levelA < 0) w.levelA = 0;
-      if (static_cast<uint16_t>(w.levelA) >= w.peakA) w.attackA = w.decayA;
-      w.phaseB = AdvancePhase(w.phaseB, state.fracPhaseB, w.stepB);
-      w.stepB = AddFixed(w.stepB, state.fracStepB, w.sweepB);
-      if (w.stepB > w.sweepLimitB) w.sweepB = w.sweepAfterB;
+void Synthesizer::SynthesizeInstruments(platform::SoundCard& card) {
+  cardWriteAddress_ = 0;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kSynthesizedBytes);
+  int16_t last = 0;
+  for (size_t i = 0; i < InstrumentTable.size(); ++i) {
+    SynthesizeInstrument(InstrumentTable[i], state, [&](int16_t sample) {
+      bytes.push_back(HighByte(static_cast<uint16_t>(sample)));
+      last = sample;
+    });
+    if (i + 1 == InstrumentTable.size() && !bytes.empty()) {
+      // Every byte but the last straight into memory; the last through the
+      // ports, which leaves the card's address and register select as the
+      // byte-by-byte pokes leave them.
+      card.StoreMemory(0, std::span(bytes).first(bytes.size() - 1));
+      cardWriteAddress_ = static_cast<uint32_t>(bytes.size() - 1);
+      PokeCardByte(last);
     }
     ShowProgressSpinner();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/sound_card.h"
 
 namespace ironbars::audio::synth {
 
@@ -57,6 +58,12 @@ class Synthesizer {
       : pc_(pc), cardPort_(cardPort), cardWriteAddress_(cardWriteAddress) {}
 
   void SynthesizeInstruments();
+  // The same, with the bytes stored straight into `card`, the card at
+  // cardPort on the machine: the same memory, card registers, state and
+  // spinner as byte by byte through the ports, without the five port writes
+  // per byte. For a machine that only plays the song; the intro's own run
+  // goes through the ports as the original does.
+  void SynthesizeInstruments(platform::SoundCard& card);
   // The sample's high byte into card memory at CardWriteAddress, which then
   // moves on by one; the address is set afresh for every byte.
   void PokeCardByte(int16_t sample);

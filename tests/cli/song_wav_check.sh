@@ -21,6 +21,10 @@ if [ "$loud" -eq 0 ]; then echo "no sound after the first row"; exit 1; fi
 "$ironbars" --song-wav "$file" >/dev/null 2>&1
 frames=$(( ($(wc -c <"$file") - 44) / 4 ))
 if [ "$frames" -lt $((100 * 44100)) ] || [ "$frames" -gt $((110 * 44100)) ]; then echo "$frames frames"; exit 1; fi
+# The file's mix begins while the pass is still being found, and its sizes
+# are filled in at its end; a stream's header holds the length, so its
+# first frame waits for it. The same bytes either way.
+"$ironbars" --song-wav - 2>/dev/null | cmp -s - "$file" || { echo "the first pass as a file and as a stream differ"; exit 1; }
 rm -f "$file"
 
 # The seconds of the summary, to the hundredth: 0.005 s is 221 frames,

@@ -130,6 +130,35 @@ TEST_F(OutputFiles, WhatIsNotARegularFileIsAStreamWrittenInPlace) {
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is never replaced";
 }
 
+// A settle beside the writes is for a file synced when it is complete only;
+// what it settled is the file as the completion leaves it.
+TEST_F(OutputFiles, OnlyAFileSyncedWhenCompleteSettles) {
+  const struct {
+    std::string name;
+    OutputSink::Completion completion;
+    bool settles;
+  } cases[] = {
+      {(dir / "durable.wav").string(), OutputSink::Completion::kReplaceDurably, true},
+      {(dir / "frame.png").string(), OutputSink::Completion::kReplace, false},
+      {(dir / "shot.png").string(), OutputSink::Completion::kNewName, false},
+      {"/dev/null", OutputSink::Completion::kReplaceDurably, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto sink = Open(c.name, error, c.completion);
+    ASSERT_TRUE(sink) << error;
+    EXPECT_EQ(sink->Settles(), c.settles) << c.name;
+    ASSERT_TRUE(sink->Write(Bytes("first ")));
+    sink->Settle();
+    ASSERT_TRUE(sink->Write(Bytes("second")));
+    EXPECT_EQ(sink->Commit(), "") << c.name;
+    EXPECT_FALSE(sink->Settles()) << c.name << ": nothing to settle once complete";
+    if (!sink->IsStream()) {
+      EXPECT_EQ(Contents(c.name), "first second") << c.name;
+    }
+  }
+}
+
 TEST_F(OutputFiles, ADescriptorNamedByPathKeepsItsPlaceAndSeeksFromThere) {
   // As a standard output redirected into a file after some text: the header
   // a writer fills in afterwards lands after that text, not over it.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,52 @@ class LoggingSink final : public ByteSink {
  private:
   size_t failAt_;
   std::vector<uint8_t> bytes_;
+  std::string error_;
+};
+
+// Takes bytes as a file synced when complete does. Its settles wait until
+// `Release`, and each notes how many bytes it found written. `closed` is
+// the completion's side: plain, so that a settle that overlaps it is a race
+// (which ThreadSanitizer reports) as well as a wrong answer.
+class SettlingSink final : public ByteSink {
+ public:
+  bool Write(std::span<const uint8_t> bytes) override {
+    written += bytes.size();
+    return true;
+  }
+  bool Seekable() const override { return true; }
+  int64_t Seek(int64_t offset, int) override { return offset; }
+  const std::string& error() const override { return error_; }
+  bool Settles() const override { return true; }
+  void Settle() override {
+    std::unique_lock hold(lock_);
+    settledAt.push_back(written);
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return released_; });
+    if (closed) settledAfterClose = true;
+  }
+
+  void WaitForASettle() {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [this] { return !settledAt.empty(); });
+  }
+  void Release() {
+    {
+      std::lock_guard hold(lock_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  std::atomic<uint64_t> written{0};
+  std::vector<uint64_t> settledAt;
+  bool closed = false;
+  bool settledAfterClose = false;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool released_ = false;
   std::string error_;
 };
 
@@ -85,6 +134,27 @@ TEST(WriteBehind, AFailureIsReportedAndNothingIsWrittenAfterIt) {
   EXPECT_FALSE(behind.Write(more));
   EXPECT_EQ(behind.Seek(0, SEEK_END), -1);
   EXPECT_EQ(behind.error(), "cannot write out.wav: No space left on device");
+}
+
+TEST(WriteBehind, SettlesBesideTheWritesAndDrainWaitsForTheSettleInFlight) {
+  SettlingSink out;
+  constexpr size_t kChunk = 64 * 1024;
+  constexpr size_t kChunks = 4 * WriteBehind::kSettleBytes / kChunk;
+  {
+    WriteBehind behind(out);
+    const std::vector<uint8_t> chunk(kChunk, 0x5A);
+    // Many more writes than wait in the queue, while the first settle is
+    // held: the writes do not wait for it.
+    for (size_t i = 0; i < kChunks; ++i) ASSERT_TRUE(behind.Write(chunk));
+    out.WaitForASettle();
+    out.Release();
+    ASSERT_TRUE(behind.Drain());
+    out.closed = true;  // as the file's completion would
+    EXPECT_EQ(out.written, kChunks * kChunk);
+  }
+  ASSERT_FALSE(out.settledAt.empty());
+  EXPECT_GE(out.settledAt.front(), WriteBehind::kSettleBytes) << "a settle after a whole step written";
+  EXPECT_FALSE(out.settledAfterClose) << "Drain returned while a settle ran";
 }
 
 }  // namespace

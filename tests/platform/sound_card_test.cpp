@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/recorders.h"
@@ -256,6 +257,28 @@ TEST(SoundCardMix, TheOutputIsSilentWithLineOutOffOrInReset) {
   c.Write8(kReset, 0);
   c.RunSamples(10);
   EXPECT_EQ(c.sink.samples.back(), 0);
+}
+
+TEST(SoundCardMix, SamplesMixedWhileSilentLeaveNothingInTheSamplesAfter) {
+  // The voice plays on while the line out is off; once it is on again the
+  // output is what a card heard all along gives at the same samples.
+  Card heard;
+  Card silenced;
+  for (Card* c : {&heard, &silenced}) {
+    for (uint32_t a = 0; a < 256; ++a) c->Poke(a, static_cast<uint8_t>(a * 37));
+    c->Play(0, 0, 255, true, 700);
+  }
+  silenced.Out(kMixControl, 0x0B);  // line out off
+  heard.RunSamples(300);
+  silenced.RunSamples(300);
+  silenced.Out(kMixControl, 0x09);
+  heard.RunSamples(300);
+  silenced.RunSamples(300);
+  ASSERT_EQ(silenced.sink.samples.size(), heard.sink.samples.size());
+  EXPECT_TRUE(std::all_of(silenced.sink.samples.begin(), silenced.sink.samples.begin() + 600,
+                          [](int16_t s) { return s == 0; }));
+  EXPECT_TRUE(
+      std::equal(silenced.sink.samples.begin() + 600, silenced.sink.samples.end(), heard.sink.samples.begin() + 600));
 }
 
 TEST(SoundCardMix, PanMovesTheVoiceBetweenTheSides) {

@@ -30,6 +30,62 @@ TEST(Song, FirstPassThenPositionsEightToTwentySevenRepeatInExactly3840Ticks) {
   EXPECT_NEAR(loops[0] * kTickSeconds, 106.1, 1.0);
 }
 
+// Keeps every frame, and checks each write against the last bound told.
+class BoundedRecorder final : public platform::AudioSink {
+ public:
+  void WriteFrames(std::span<const int16_t> interleaved) override {
+    samples.insert(samples.end(), interleaved.begin(), interleaved.end());
+    if (samples.size() / 2 > told) past = true;
+  }
+  std::vector<int16_t> samples;
+  uint64_t told = 0;
+  bool past = false;
+};
+
+TEST(RenderSong, ALengthToldAsTheRenderGoesGivesTheSameFramesAndNoneBeyondABound) {
+  constexpr uint64_t kLength = 3 * platform::kCardSampleRate + 17;
+  BoundedRecorder whole;
+  whole.told = kLength;
+  RenderSong(kLength, whole);
+  ASSERT_EQ(whole.samples.size(), 2 * kLength);
+  // Bounds of 7,000 frames at a time, the length itself once past half of it.
+  BoundedRecorder stepped;
+  size_t asked = 0;
+  RenderSong(
+      [&](uint64_t wanted) {
+        ++asked;
+        EXPECT_GT(wanted, stepped.told) << "asked again before the last bound was reached";
+        const uint64_t bound = (wanted + 6'999) / 7'000 * 7'000;
+        if (bound > kLength / 2) {
+          stepped.told = kLength;
+          return FrameBound{kLength, true};
+        }
+        stepped.told = bound;
+        return FrameBound{bound, false};
+      },
+      stepped);
+  EXPECT_FALSE(stepped.past);
+  EXPECT_GT(asked, 2u);
+  EXPECT_EQ(stepped.samples, whole.samples);
+}
+
+TEST(RenderSong, ALengthOfNothingGivesNoFrames) {
+  BoundedRecorder none;
+  RenderSong([](uint64_t) { return FrameBound{0, true}; }, none);
+  EXPECT_TRUE(none.samples.empty());
+}
+
+TEST(Song, TheSearchForTheFirstPassTellsBoundsThatHold) {
+  std::vector<uint32_t> told;
+  const auto pass = FirstPassTicks(Song(), [&](uint32_t ticks) { told.push_back(ticks); });
+  ASSERT_TRUE(pass);
+  EXPECT_EQ(pass, FirstPassTicks(Song()));
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_LE(told.back(), *pass);
+  EXPECT_GE(told.back() + 1, *pass) << "told up to the tick before the end";
+}
+
 TEST(Song, EveryPlayedCellKeepsThePlayersRules) {
   const std::vector<uint8_t> patterns(assets::PatternTable.begin(), assets::PatternTable.end());
   std::set<size_t> played;
