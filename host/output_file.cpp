@@ -426,8 +426,11 @@ std::string OutputSink::Commit() {
   }
   if (const int code = settleError_.load(); code != 0) Fail(code);
   if (error_.empty() && completion_ == Completion::kReplaceDurably && fsync(fd_) != 0) Fail(errno);
-  if (error_.empty() && close(fd_) != 0) Fail(errno);
+  // Closed whatever the sync said: a failed sync leaves the file to be
+  // removed, not its descriptor open.
+  const int fd = fd_;
   fd_ = -1;
+  if (close(fd) != 0 && error_.empty()) Fail(errno);
   if (error_.empty()) {
     if (const int code = ours_.Rename(dir_, temporary_, base_, completion_ != Completion::kNewName); code != 0) {
       Fail(code);
