@@ -95,7 +95,8 @@ void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
                std::memory_order_release);
   state_.notify_all();
   TakeBands(round, 0);
-  for (size_t done = done_.load(std::memory_order_acquire); done != bands;) done = WaitForChange(done_, done, kLookForBandsDone);
+  for (size_t done = done_.load(std::memory_order_acquire); done != bands;)
+    done = WaitForChange(done_, done, kLookForBandsDone);
   work_ = nullptr;
 }
 

@@ -39,11 +39,10 @@ struct Drawing {
     PoseFigure(state);
     ProjectVertices(state, WholeAngle(state.camera.CameraYaw), WholeAngle(state.camera.CameraPitch));
     if (after == DepthAfter::kAsDrawn) std::memset(depth.data(), 0xFF, depth.size());
-    faces.Draw(
-        state, handOver, quad, tables,
-        {std::span<const uint8_t, platform::kBlockBytes>(texture), std::span<uint8_t, platform::kBlockBytes>(frame),
-         std::span<uint8_t, raster::kDepthBufferBytes>(depth)},
-        after);
+    faces.Draw(state, handOver, quad, tables,
+               {std::span<const uint8_t, platform::kBlockBytes>(texture),
+                std::span<uint8_t, platform::kBlockBytes>(frame), std::span<uint8_t, raster::kDepthBufferBytes>(depth)},
+               after);
   }
   DepthAfter after;
   BandedFaces faces;
