@@ -650,7 +650,9 @@ std::string VideoWriter::Open(ByteSink& sink, VideoContainer container, const Vi
   }
   s.io->seekable = sink.Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
   s.format->pb = s.io;
-  s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Bit-exact: the same run makes the same file, without the random
+  // segment and track identifiers Matroska and WebM would stamp into it.
+  s.format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
   av_freep(&s.format->url);
   s.format->url = av_strdup(settings.name.c_str());
   s.format->opaque = &s;

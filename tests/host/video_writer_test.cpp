@@ -421,6 +421,19 @@ TEST(VideoWriter, TextScreensAreScaledIntoTheFrameTheStartTextFirst) {
   EXPECT_EQ(d.frames[1][0], second.rgb[1]) << "the frame after the start text is the second picture";
 }
 
+// An offline run is the same file every time: no container stamps random
+// identifiers (Matroska's and WebM's segment and track IDs) or the time.
+TEST(VideoWriter, TheSamePicturesMakeTheSameFileInEveryContainer) {
+  const std::vector<platform::Picture> pictures{Quadrants(0, kColours), Quadrants(1, kOtherColours)};
+  for (const VideoContainer container : {VideoContainer::kMp4, VideoContainer::kMov, VideoContainer::kMatroska,
+                                         VideoContainer::kWebm, VideoContainer::kGif}) {
+    const Encoded first = Encode(container, Sized(320, 240), pictures, true);
+    const Encoded second = Encode(container, Sized(320, 240), pictures, true);
+    ASSERT_FALSE(first.bytes.empty()) << ContainerName(container);
+    EXPECT_TRUE(first.bytes == second.bytes) << ContainerName(container);
+  }
+}
+
 TEST(VideoWriter, Mp4PutsItsIndexFirstOnAFileAndWritesFragmentsOnAStream) {
   const std::vector<platform::Picture> pictures{Quadrants(0, kColours), Quadrants(1, kOtherColours)};
   const Encoded file = Encode(VideoContainer::kMp4, Sized(320, 240), pictures, true);
