@@ -4,6 +4,10 @@
 #include <cassert>
 #include <chrono>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 namespace ironbars::runtime {
 
 namespace {
@@ -72,7 +76,15 @@ BandWorkers::~BandWorkers() {
 
 size_t BandWorkers::DefaultThreads() {
   if constexpr (!kThreaded) return 1;
-  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+  size_t cores = std::thread::hardware_concurrency();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // The cores this thread may run on (taskset, a container's CPU set), not
+  // all the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<size_t>(CPU_COUNT(&allowed));
+#endif
+  return std::clamp<size_t>(cores, 1, kMostThreads);
 }
 
 BandWorkers::Share BandWorkers::ShareOf(size_t thread, size_t threads, size_t bands) {

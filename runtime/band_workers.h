@@ -41,8 +41,8 @@ class BandWorkers {
   };
   static Share ShareOf(size_t thread, size_t threads, size_t bands);
 
-  // The threads a picture is best drawn with on this machine: one a core,
-  // at most kMostThreads, 1 without threads.
+  // The threads a picture is best drawn with on this machine: one for each
+  // core the process may run on, at most kMostThreads, 1 without threads.
   static size_t DefaultThreads();
   static constexpr size_t kMostThreads = 8;
   static constexpr size_t kMostBands = 24;

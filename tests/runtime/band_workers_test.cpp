@@ -5,6 +5,10 @@
 #include <atomic>
 #include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <vector>
 
 namespace ironbars::runtime {
@@ -61,6 +65,23 @@ TEST(BandWorkers, TheThreadsSharesSplitTheBandsInOrder) {
     EXPECT_EQ(next, bands) << threads << " threads, " << bands << " bands";
   }
 }
+
+#if defined(__linux__)
+// Held to one core (as by taskset), a picture is drawn on one thread.
+TEST(BandWorkers, TheDefaultThreadsAreTheCoresThisThreadMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &before)) ++core;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const size_t threads = BandWorkers::DefaultThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(threads, 1u);
+}
+#endif
 
 TEST(BandWorkers, NoFewerThanOneThread) {
   EXPECT_EQ(BandWorkers(0).Threads(), 1u);
