@@ -133,10 +133,12 @@ case "$command" in
     ;;
   bench)
     install_missing bench
-    build build -DCMAKE_BUILD_TYPE=Release
-    "$here/build/benchmarks/ironbars_bench" "$@"
+    # A Release build of its own: build/ stays the default build, with its
+    # debug information.
+    build build-release -DCMAKE_BUILD_TYPE=Release
+    "$here/build-release/benchmarks/ironbars_bench" "$@"
     # The whole process: the start-up and the song beside openmpt123.
-    "$here/benchmarks/start_times.sh" "$here/build/ironbars"
+    "$here/benchmarks/start_times.sh" "$here/build-release/ironbars"
     ;;
   test-clang)
     install_missing test clang
