@@ -27,19 +27,21 @@ Step DepthStepOf(int32_t quotient) {
 }
 
 // A running value: a 16-bit integer part with an 8-bit fraction byte below
-// it, held as the low 24 bits of a word.
+// it, held as bits 0-23 of a word. The bits above are left to wrap rather
+// than cleared at every step: nothing reads them, and bits 0-23 of a
+// difference modulo 2^32 are those of the difference modulo 2^24.
 struct Running {
   uint32_t bits;
   static Running Of(int16_t integer, uint8_t fraction) {
-    return {(static_cast<uint32_t>(static_cast<uint16_t>(integer)) << 8 | fraction) & 0xFFFFFFu};
+    return {static_cast<uint32_t>(static_cast<uint16_t>(integer)) << 8 | fraction};
   }
   int16_t Integer() const { return static_cast<int16_t>(static_cast<uint16_t>(bits >> 8)); }
   // Subtracts the step, fraction byte first with its borrow taken from the
   // integer part, which wraps at 16 bits.
-  void Subtract(const Step& step) { bits = (bits - static_cast<uint32_t>(step.Value24())) & 0xFFFFFFu; }
-  // `times` subtractions at once, modulo 2^24 as they are.
+  void Subtract(const Step& step) { bits -= static_cast<uint32_t>(step.Value24()); }
+  // `times` subtractions at once.
   void Subtract(const Step& step, int32_t times) {
-    bits = (bits - static_cast<uint32_t>(step.Value24()) * static_cast<uint32_t>(times)) & 0xFFFFFFu;
+    bits -= static_cast<uint32_t>(step.Value24()) * static_cast<uint32_t>(times);
   }
 };
 
