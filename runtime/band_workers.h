@@ -21,7 +21,9 @@
 
 namespace ironbars::runtime {
 
-class BandWorkers {
+inline constexpr size_t kCacheLine = 64;
+
+class alignas(kCacheLine) BandWorkers {
  public:
   // `threads` at least 1, the caller's among them; 1 starts none.
   explicit BandWorkers(size_t threads);
@@ -60,13 +62,20 @@ class BandWorkers {
   void TakeBands(uint32_t round, size_t thread);
   void Serve(size_t thread);
 
-  const std::function<void(size_t)>* work_ = nullptr;
+  // The words the threads write in a round each have a cache line of their
+  // own (and the pool's size is a whole number of lines, so that what
+  // follows it starts on a line of its own): the waiting threads read them
+  // in a loop, and a write to any other member on the same line would take
+  // the line from all of them each time.
+
   // The round (raised by one for each Run) in bits 32-63, its band count in
   // bits 24-31 and bit b set once band b is taken: a thread takes a band
   // only of the round it read.
-  std::atomic<uint64_t> state_{0};
+  alignas(kCacheLine) std::atomic<uint64_t> state_{0};
+  alignas(kCacheLine) std::atomic<size_t> done_{0};  // bands of the current round done
+  // Written once a round, before state_ hands the round out.
+  alignas(kCacheLine) const std::function<void(size_t)>* work_ = nullptr;
   std::atomic<bool> stopping_{false};
-  std::atomic<size_t> done_{0};  // bands of the current round done
   // Whether this round came soon after the last: the threads then look for
   // the next a while before they sleep.
   std::atomic<bool> closeRounds_{false};
