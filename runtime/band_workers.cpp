@@ -91,10 +91,10 @@ BandWorkers::Share BandWorkers::ShareOf(size_t thread, size_t threads, size_t ba
   return {bands * thread / threads, bands * (thread + 1) / threads};
 }
 
-void BandWorkers::Run(size_t bands, const std::function<void(size_t)>& work) {
+void BandWorkers::Run(size_t bands, const std::function<void(size_t, size_t)>& work) {
   assert(bands <= kMostBands);
   if (threads_.empty()) {
-    for (size_t band = 0; band < bands; ++band) work(band);
+    for (size_t band = 0; band < bands; ++band) work(band, 0);
     return;
   }
   const Clock::time_point start = Clock::now();
@@ -126,7 +126,7 @@ void BandWorkers::TakeBands(uint32_t round, size_t thread) {
         continue;
       }
       // The band taken is of this round: Run waits for it, so work_ stands.
-      (*work_)(band);
+      (*work_)(band, thread);
       if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done_.notify_all();
       state = state_.load(std::memory_order_acquire);
     }

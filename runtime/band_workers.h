@@ -1,12 +1,13 @@
 #pragma once
 // A small pool of threads that draw the bands of one picture side by side:
-// Run(bands, work) calls work(band) once for every band in [0, bands), on
-// the calling thread and the pool's threads, and returns when every band is
-// done. Each thread first takes its own share of the bands, the same
+// Run(bands, work) calls work(band, thread) once for every band in
+// [0, bands), on the calling thread (thread 0) and the pool's threads
+// (1 to Threads() - 1), and returns when every band is done. No two threads
+// are given the same index, so work may keep what is its own per thread. Each thread first takes its own share of the bands, the same
 // neighbouring bands round after round, so that the picture's and the depth
 // buffer's lines of a band stay in the cache of the core that draws them;
 // then it takes what is left of the others' shares, so a thread the system
-// has not yet woken leaves its bands to the others. What work(band) writes
+// has not yet woken leaves its bands to the others. What work writes
 // is the caller's to keep apart; the pool adds no order beyond "every call
 // happens before Run returns". Where the build has no threads (the
 // browser's) the pool has none, and the caller does all.
@@ -33,7 +34,7 @@ class alignas(kCacheLine) BandWorkers {
 
   size_t Threads() const { return threads_.size() + 1; }
   // `bands` at most kMostBands.
-  void Run(size_t bands, const std::function<void(size_t)>& work);
+  void Run(size_t bands, const std::function<void(size_t band, size_t thread)>& work);
 
   // The bands thread `thread` of `threads` (0 the caller's) takes first:
   // [first, end), near-equal shares top to bottom.
@@ -74,7 +75,7 @@ class alignas(kCacheLine) BandWorkers {
   alignas(kCacheLine) std::atomic<uint64_t> state_{0};
   alignas(kCacheLine) std::atomic<size_t> done_{0};  // bands of the current round done
   // Written once a round, before state_ hands the round out.
-  alignas(kCacheLine) const std::function<void(size_t)>* work_ = nullptr;
+  alignas(kCacheLine) const std::function<void(size_t, size_t)>* work_ = nullptr;
   std::atomic<bool> stopping_{false};
   // Whether this round came soon after the last: the threads then look for
   // the next a while before they sleep.

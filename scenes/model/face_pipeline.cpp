@@ -88,6 +88,18 @@ void DrawFace(bool textured, const raster::FaceCornerList& corners, const raster
   }
 }
 
+// Rows first to last of both sides' tables, every member.
+void CopyTableRows(const raster::EdgeTables& from, raster::EdgeTables& to, int32_t first, int32_t last) {
+  const auto at = static_cast<size_t>(first);
+  const auto count = static_cast<size_t>(last + 1 - first);
+  for (const auto& [source, target] : {std::pair{&from.left, &to.left}, std::pair{&from.right, &to.right}}) {
+    std::copy_n(source->x.begin() + at, count, target->x.begin() + at);
+    std::copy_n(source->u.begin() + at, count, target->u.begin() + at);
+    std::copy_n(source->v.begin() + at, count, target->v.begin() + at);
+    std::copy_n(source->depth.begin() + at, count, target->depth.begin() + at);
+  }
+}
+
 // The screen rows a face's corners span.
 int64_t ScreenRowsOf(const raster::FaceCornerList& corners) {
   const auto [lowest, highest] = std::minmax_element(
@@ -108,8 +120,20 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
 }
 
 BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
-    : workers_(threads), rowsForBands_(rowsForBands), tables_(workers_.Threads() > 1 ? kBands : 1) {
-  shown_.reserve(TexturedFaceList.size() + FlatFaceList.size());
+    : workers_(threads),
+      rowsForBands_(rowsForBands),
+      tables_(workers_.Threads() > 1 ? kBands : 1),
+      threadFaces_(workers_.Threads()) {
+  for (ThreadFaces& faces : threadFaces_) faces.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());
+}
+
+void BandedFaces::ListShownFaces(const ModelState& state, ThreadFaces& faces) {
+  faces.frame = frame_;
+  faces.shown.clear();
+  HandOverFaces(state, faces.handOver, faces.quadCorners, [&](bool textured) {
+    faces.shown.push_back({faces.handOver.FaceCorners, faces.quadCorners, faces.handOver.FaceDepths,
+                           faces.handOver.FaceColour, textured});
+  });
 }
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
@@ -123,26 +147,31 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     drawnInOnePass();
     return;
   }
-  // The hand-over once, on this thread: the records come out as one pass
-  // leaves them.
-  shown_.clear();
+  // The hand-over on this thread into its own list: the records given come
+  // out as one pass leaves them.
+  ++frame_;
+  ThreadFaces& mine = threadFaces_[0];
+  mine.frame = frame_;
+  mine.shown.clear();
   int64_t shownRows = 0;
   HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
-    shown_.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
+    mine.shown.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
     shownRows += ScreenRowsOf(handOver.FaceCorners);
   });
   if (shownRows < rowsForBands_) {
-    for (const ShownFace& face : shown_) {
+    for (const ShownFace& face : mine.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
     }
     drawnInOnePass();
     return;
   }
-  workers_.Run(bands, [&](size_t band) {
+  workers_.Run(bands, [&](size_t band, size_t thread) {
+    ThreadFaces& faces = threadFaces_[thread];
+    if (faces.frame != frame_) ListShownFaces(state, faces);
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
     raster::EdgeTables& own = tables_[band];
     own = tables;
-    const raster::RowBand rows = raster::BandOfRows(band, bands);
-    for (const ShownFace& face : shown_) {
+    for (const ShownFace& face : faces.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
     }
     if (after == DepthAfter::kFar) raster::ResetDepthOfBand(targets.depth, rows);
@@ -150,15 +179,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   // Each band's tables hold the last values of its own rows.
   for (size_t band = 0; band < bands; ++band) {
     const raster::RowBand rows = raster::BandOfRows(band, bands);
-    const auto first = static_cast<size_t>(rows.first);
-    const auto count = static_cast<size_t>(raster::LastTableRow(rows) + 1 - rows.first);
-    for (const auto& [from, to] :
-         {std::pair{&tables_[band].left, &tables.left}, std::pair{&tables_[band].right, &tables.right}}) {
-      std::copy_n(from->x.begin() + first, count, to->x.begin() + first);
-      std::copy_n(from->u.begin() + first, count, to->u.begin() + first);
-      std::copy_n(from->v.begin() + first, count, to->v.begin() + first);
-      std::copy_n(from->depth.begin() + first, count, to->depth.begin() + first);
-    }
+    CopyTableRows(tables_[band], tables, rows.first, raster::LastTableRow(rows));
   }
 }
 

@@ -45,10 +45,11 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
 enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 
 // The faces drawn in bands of rows side by side, with the same pixels,
-// depths, hand-over records and tables as DrawModelFaces: the faces are
-// handed over once, then each band walks and fills, in the same order, the
-// faces shown that reach its rows, on its own copy of the tables taken as it
-// starts; the tables given get each band's own rows back.
+// depths, hand-over records and tables as DrawModelFaces: each thread hands
+// the faces over itself as it takes its first band of a frame, then each
+// band walks and fills, in the same order, the faces shown that reach its
+// rows, on its own copy of the tables taken as it starts; the tables given
+// get each band's own rows back.
 class BandedFaces {
  public:
   // With one thread, one band. `rowsForBands`: see kRowsForBands.
@@ -78,10 +79,25 @@ class BandedFaces {
     uint8_t colour;  // flat faces
     bool textured;
   };
+  // A thread's own list of this frame's shown faces, in draw order, and the
+  // hand-over records it used: no thread writes what another reads while
+  // the bands are drawn (the lists of one written and read by all cost more
+  // in cache lines moved between the cores than the hand-over itself).
+  struct alignas(runtime::kCacheLine) ThreadFaces {
+    uint64_t frame = 0;  // the frame the list is of
+    std::vector<ShownFace> shown;
+    FaceHandOver handOver;
+    raster::QuadCornerList quadCorners{};
+  };
+
+  // Hands this frame's faces over into a thread's own list.
+  void ListShownFaces(const ModelState& state, ThreadFaces& faces);
+
   runtime::BandWorkers workers_;
   int64_t rowsForBands_;
+  uint64_t frame_ = 0;  // frames drawn
   std::vector<raster::EdgeTables> tables_;  // one a band
-  std::vector<ShownFace> shown_;            // this frame's, in draw order
+  std::vector<ThreadFaces> threadFaces_;    // one a thread, the caller's first
 };
 
 }  // namespace ironbars::scenes::model

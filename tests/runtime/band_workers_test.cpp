@@ -18,15 +18,32 @@ TEST(BandWorkers, EachRoundCallsEveryBandOnceAndEndsAfterThem) {
   for (const size_t threads : {size_t{1}, size_t{2}, size_t{5}}) {
     BandWorkers workers(threads);
     ASSERT_EQ(workers.Threads(), BandWorkers::kThreaded ? threads : 1);
+    // Each thread index's system thread, as first seen: an index is one
+    // thread's, round after round (its per-thread state is its own).
+    std::vector<std::thread::id> owner(workers.Threads());
     for (const size_t bands : {size_t{0}, size_t{1}, size_t{3}, size_t{20}, BandWorkers::kMostBands}) {
       std::vector<int> calls(bands, 0);
+      std::vector<size_t> thread(bands, 0);
+      std::vector<std::thread::id> id(bands);
       for (int round = 1; round <= 100; ++round) {
-        workers.Run(bands, [&](size_t band) { ++calls[band]; });
+        workers.Run(bands, [&](size_t band, size_t index) {
+          ++calls[band];
+          thread[band] = index;
+          id[band] = std::this_thread::get_id();
+        });
         // Read only after Run: every band's writes are seen.
         for (size_t band = 0; band < bands; ++band) {
           ASSERT_EQ(calls[band], round) << threads << " threads, band " << band << " of " << bands;
+          ASSERT_LT(thread[band], workers.Threads());
+          if (owner[thread[band]] == std::thread::id{}) owner[thread[band]] = id[band];
+          ASSERT_EQ(owner[thread[band]], id[band]) << "thread index " << thread[band];
         }
       }
+    }
+    // Index 0 is the caller's (if it took any band: the others may have
+    // taken them all first).
+    if (owner[0] != std::thread::id{}) {
+      EXPECT_EQ(owner[0], std::this_thread::get_id());
     }
   }
 }
@@ -34,7 +51,7 @@ TEST(BandWorkers, EachRoundCallsEveryBandOnceAndEndsAfterThem) {
 TEST(BandWorkers, OneThreadIsTheCallersAndTheOthersShareTheBands) {
   BandWorkers alone(1);
   std::thread::id where;
-  alone.Run(1, [&](size_t) { where = std::this_thread::get_id(); });
+  alone.Run(1, [&](size_t, size_t) { where = std::this_thread::get_id(); });
   EXPECT_EQ(where, std::this_thread::get_id());
   if (!BandWorkers::kThreaded) return;
   // Bands that wait until another band has run on another thread: the
@@ -42,7 +59,7 @@ TEST(BandWorkers, OneThreadIsTheCallersAndTheOthersShareTheBands) {
   BandWorkers pool(3);
   std::atomic<int> elsewhere{0};
   const std::thread::id caller = std::this_thread::get_id();
-  pool.Run(2, [&](size_t) {
+  pool.Run(2, [&](size_t, size_t) {
     if (std::this_thread::get_id() != caller) {
       elsewhere.fetch_add(1);
       elsewhere.notify_all();
