@@ -170,7 +170,8 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     if (faces.frame != frame_) ListShownFaces(state, faces);
     const raster::RowBand rows = raster::BandOfRows(band, bands);
     raster::EdgeTables& own = tables_[band];
-    own = tables;
+    const raster::TableRows read = raster::RowsRead(rows);
+    CopyTableRows(tables, own, read.first, read.last);
     for (const ShownFace& face : faces.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
     }

@@ -48,8 +48,8 @@ enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 // depths, hand-over records and tables as DrawModelFaces: each thread hands
 // the faces over itself as it takes its first band of a frame, then each
 // band walks and fills, in the same order, the faces shown that reach its
-// rows, on its own copy of the tables taken as it starts; the tables given
-// get each band's own rows back.
+// rows, on its own tables, given the table rows its fillers read as it
+// starts; the tables given get each band's own rows back.
 class BandedFaces {
  public:
   // With one thread, one band. `rowsForBands`: see kRowsForBands.

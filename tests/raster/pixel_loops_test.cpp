@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/depth_span_filler.h"
@@ -361,8 +362,37 @@ struct Owners {
   return ::testing::AssertionSuccess();
 }
 
-// Each band filled alone touches only what it owns, and what the bands own
-// put together is the whole picture's fill.
+// Tables whose every entry is noise but for rows `rows` of `tables`: what a
+// band that is given only the rows its fillers read works on.
+EdgeTables OnlyRows(const EdgeTables& tables, TableRows rows) {
+  static const EdgeTables noise = [] {
+    std::mt19937 random(21);
+    EdgeTables t;
+    for (EdgeSide* side : {&t.left, &t.right}) {
+      for (size_t r = 0; r < static_cast<size_t>(kTableRows); ++r) {
+        side->x[r] = static_cast<int32_t>(random() % 700) - 190;
+        side->u[r] = static_cast<int16_t>(random());
+        side->v[r] = static_cast<int16_t>(random());
+        side->depth[r] = static_cast<int16_t>(random());
+      }
+    }
+    return t;
+  }();
+  EdgeTables only = noise;
+  for (const auto& [from, to] : {std::pair{&tables.left, &only.left}, std::pair{&tables.right, &only.right}}) {
+    for (auto r = static_cast<size_t>(rows.first); r <= static_cast<size_t>(rows.last); ++r) {
+      to->x[r] = from->x[r];
+      to->u[r] = from->u[r];
+      to->v[r] = from->v[r];
+      to->depth[r] = from->depth[r];
+    }
+  }
+  return only;
+}
+
+// Each band filled alone, from tables that hold only the rows RowsRead
+// gives it, touches only what it owns, and what the bands own put together
+// is the whole picture's fill.
 ::testing::AssertionResult SameInBands(Filler filler, const FaceCornerList& corners, const EdgeTables& tables,
                                        size_t count) {
   static const Buffers noise(19);
@@ -374,10 +404,11 @@ struct Owners {
   Buffers own = noise;
   for (size_t b = 0; b < count; ++b) {
     const RowBand band = BandOfRows(b, count);
+    const EdgeTables given = OnlyRows(tables, RowsRead(band));
     if (filler == Filler::kTexturedDepth) {
-      FillTexturedDepthSpans(own.Texture(), own.Frame(), own.Depth(), corners, tables, PixelLoops::kFast, band);
+      FillTexturedDepthSpans(own.Texture(), own.Frame(), own.Depth(), corners, given, PixelLoops::kFast, band);
     } else {
-      FillFlatDepthSpans(own.Frame(), own.Depth(), corners, tables, 0xA5, PixelLoops::kFast, band);
+      FillFlatDepthSpans(own.Frame(), own.Depth(), corners, given, 0xA5, PixelLoops::kFast, band);
     }
     if (auto taken = TakeOwned(b, owner.pixel, own.frame, noise.frame, together.frame); !taken) return taken;
     if (auto taken = TakeOwned(b, owner.depth, own.depth, noise.depth, together.depth); !taken) return taken;
