@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/lettering_texture.h"
+#include "platform/page_aligned.h"
 #include "scenes/model/animation_script.h"
 #include "scenes/model/face_pipeline.h"
 #include "scenes/model/model_setup.h"
@@ -28,9 +29,13 @@ void ModelFrame(benchmark::State& bench, size_t threads) {
   }
   std::vector<uint8_t> texture(platform::kBlockBytes);
   BuildModelTexture(assets::LetteringTexture, std::span<uint8_t, platform::kBlockBytes>(texture));
-  std::vector<uint8_t> frame(platform::kBlockBytes, 1);
+  // The frame and the screen it is copied to start on pages, as the
+  // machine's memories do, so that the copy is not one of those that run
+  // many times slower for where the allocator happened to put them (see
+  // platform/page_aligned.h).
+  std::vector<uint8_t, platform::PageAlignedAllocator<uint8_t>> frame(platform::kBlockBytes, 1);
   std::vector<uint8_t> depth(raster::kDepthBufferBytes, 0xFF);
-  std::vector<uint8_t> screen(64'000);
+  std::vector<uint8_t, platform::PageAlignedAllocator<uint8_t>> screen(64'000);
   const ModelTargets targets{std::span<const uint8_t, platform::kBlockBytes>(texture),
                              std::span<uint8_t, platform::kBlockBytes>(frame),
                              std::span<uint8_t, raster::kDepthBufferBytes>(depth)};

@@ -29,6 +29,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine_time.h"
+#include "platform/page_aligned.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/sound_card.h"
@@ -241,7 +242,7 @@ class Pc {
   DisplaySink* display_;
   TextConsole* console_;
 
-  std::vector<uint8_t> memory_;  // 1 MiB of real-mode address space
+  std::vector<uint8_t, PageAlignedAllocator<uint8_t>> memory_;  // 1 MiB of real-mode address space
   Vga vga_;
   TextMode text_;  // on memory_'s B8000h-BFFFFh
   Pit pit_;

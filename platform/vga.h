@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/machine_time.h"
+#include "platform/page_aligned.h"
 #include "platform/segment.h"
 
 namespace ironbars::platform {
@@ -72,7 +73,7 @@ class Vga {
   DisplayTiming timing_;  // the current mode's
   uint8_t mode_ = kModeText;
   MachineTime origin_ = 0;
-  std::array<uint8_t, kVideoWindowBytes> memory_{};
+  alignas(kPageBytes) std::array<uint8_t, kVideoWindowBytes> memory_{};  // see page_aligned.h
   Dac dac_{};
   uint8_t writeIndex_ = 0;
   uint8_t writeComponent_ = 0;
