@@ -24,8 +24,10 @@ struct PageAlignedAllocator {
   PageAlignedAllocator() = default;
   template <typename U>
   explicit PageAlignedAllocator(const PageAlignedAllocator<U>&) {}
-  T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{kPageBytes})); }
-  void deallocate(T* memory, size_t) { ::operator delete(memory, std::align_val_t{kPageBytes}); }
+  T* allocate(size_t count) {
+    return static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{kPageBytes}));
+  }
+  void deallocate(T* memory, size_t) { ::operator delete (memory, std::align_val_t{kPageBytes}); }
   friend bool operator==(const PageAlignedAllocator&, const PageAlignedAllocator&) { return true; }
 };
 

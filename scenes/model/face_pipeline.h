@@ -95,7 +95,7 @@ class BandedFaces {
 
   runtime::BandWorkers workers_;
   int64_t rowsForBands_;
-  uint64_t frame_ = 0;  // frames drawn
+  uint64_t frame_ = 0;                      // frames drawn
   std::vector<raster::EdgeTables> tables_;  // one a band
   std::vector<ThreadFaces> threadFaces_;    // one a thread, the caller's first
 };
