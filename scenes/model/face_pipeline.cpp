@@ -123,11 +123,11 @@ BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
     : workers_(threads),
       rowsForBands_(rowsForBands),
       tables_(workers_.Threads() > 1 ? kBands : 1),
-      threadFaces_(workers_.Threads()) {
-  for (ThreadFaces& faces : threadFaces_) faces.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());
+      threads_(workers_.Threads()) {
+  for (BandThread& thread : threads_) thread.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());
 }
 
-void BandedFaces::ListShownFaces(const ModelState& state, ThreadFaces& faces) {
+void BandedFaces::ListShownFaces(const ModelState& state, BandThread& faces) {
   faces.frame = frame_;
   faces.shown.clear();
   HandOverFaces(state, faces.handOver, faces.quadCorners, [&](bool textured) {
@@ -150,7 +150,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   // The hand-over on this thread into its own list: the records given come
   // out as one pass leaves them.
   ++frame_;
-  ThreadFaces& mine = threadFaces_[0];
+  BandThread& mine = threads_[0];
   mine.frame = frame_;
   mine.shown.clear();
   int64_t shownRows = 0;
@@ -166,16 +166,21 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     return;
   }
   workers_.Run(bands, [&](size_t band, size_t thread) {
-    ThreadFaces& faces = threadFaces_[thread];
-    if (faces.frame != frame_) ListShownFaces(state, faces);
-    const raster::RowBand rows = raster::BandOfRows(band, bands);
-    raster::EdgeTables& own = tables_[band];
-    const raster::TableRows read = raster::RowsRead(rows);
-    CopyTableRows(tables, own, read.first, read.last);
-    for (const ShownFace& face : faces.shown) {
-      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, own, targets, rows);
+    BandThread& own = threads_[thread];
+    if (own.frame != frame_) ListShownFaces(state, own);
+    ModelTargets drawOn = targets;
+    if (after == DepthAfter::kFar) {
+      if (own.depth.empty()) own.depth.assign(raster::kDepthBufferBytes, uint8_t{0xFF});
+      drawOn.depth = std::span<uint8_t, raster::kDepthBufferBytes>(own.depth);
     }
-    if (after == DepthAfter::kFar) raster::ResetDepthOfBand(targets.depth, rows);
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
+    raster::EdgeTables& bandTables = tables_[band];
+    const raster::TableRows read = raster::RowsRead(rows);
+    CopyTableRows(tables, bandTables, read.first, read.last);
+    for (const ShownFace& face : own.shown) {
+      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, bandTables, drawOn, rows);
+    }
+    if (after == DepthAfter::kFar) raster::ResetDepthOfBand(drawOn.depth, rows);
   });
   // Each band's tables hold the last values of its own rows.
   for (size_t band = 0; band < bands; ++band) {

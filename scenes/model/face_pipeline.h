@@ -40,8 +40,10 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
                     raster::EdgeTables& tables, const ModelTargets& targets);
 
 // What a frame's drawing leaves in the depth buffer: the depths as drawn,
-// or every entry back at the far value, ready for the next frame (each band
-// resets its own rows' entries as it finishes, on the core that drew them).
+// or every entry back at the far value, ready for the next frame. With
+// kFar the buffer given must hold only the far value as the frame starts
+// (as kFar leaves it): the depths are then nobody's but the frame's, and
+// bands may draw them elsewhere.
 enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 
 // The faces drawn in bands of rows side by side, with the same pixels,
@@ -49,7 +51,9 @@ enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 // the faces over itself as it takes its first band of a frame, then each
 // band walks and fills, in the same order, the faces shown that reach its
 // rows, on its own tables, given the table rows its fillers read as it
-// starts; the tables given get each band's own rows back.
+// starts; the tables given get each band's own rows back. With
+// DepthAfter::kFar each thread draws its bands on a depth buffer of its own
+// and sets their entries back to the far value as each band finishes.
 class BandedFaces {
  public:
   // With one thread, one band. `rowsForBands`: see kRowsForBands.
@@ -79,25 +83,33 @@ class BandedFaces {
     uint8_t colour;  // flat faces
     bool textured;
   };
-  // A thread's own list of this frame's shown faces, in draw order, and the
-  // hand-over records it used: no thread writes what another reads while
-  // the bands are drawn (the lists of one written and read by all cost more
-  // in cache lines moved between the cores than the hand-over itself).
-  struct alignas(runtime::kCacheLine) ThreadFaces {
+  // What a thread keeps of its own: no thread writes what another reads
+  // while the bands are drawn.
+  // - This frame's shown faces, in draw order, and the hand-over records it
+  //   used: one list written by the caller and read by all cost more in
+  //   cache lines moved between the cores than the hand-over itself.
+  // - With DepthAfter::kFar, the depth buffer its bands are drawn on, at
+  //   the far value between bands. On the given buffer, a band drawn by
+  //   another thread than the frame before (the threads take each other's
+  //   bands to even out their work) first pulled its 6,400 bytes of depth
+  //   entries over from the other core; measured on the scene's worst
+  //   frame, the bands' work summed over the threads fell by a quarter.
+  struct alignas(runtime::kCacheLine) BandThread {
     uint64_t frame = 0;  // the frame the list is of
     std::vector<ShownFace> shown;
     FaceHandOver handOver;
     raster::QuadCornerList quadCorners{};
+    std::vector<uint8_t> depth;  // allocated by the thread as it first needs it
   };
 
   // Hands this frame's faces over into a thread's own list.
-  void ListShownFaces(const ModelState& state, ThreadFaces& faces);
+  void ListShownFaces(const ModelState& state, BandThread& faces);
 
   runtime::BandWorkers workers_;
   int64_t rowsForBands_;
   uint64_t frame_ = 0;                      // frames drawn
   std::vector<raster::EdgeTables> tables_;  // one a band
-  std::vector<ThreadFaces> threadFaces_;    // one a thread, the caller's first
+  std::vector<BandThread> threads_;         // one a thread, the caller's first
 };
 
 }  // namespace ironbars::scenes::model

@@ -16,8 +16,8 @@ void ModelScene::StepModelScript() { model::StepModelScript(state, clock_); }
 void ModelScene::PresentModelFrame(const SceneBuffers& buffers, DepthAfter drawn) {
   // Each frame is drawn on a depth buffer holding only the far value. The
   // scene's frames leave it so (DepthAfter::kFar), band by band on the cores
-  // that drew them, rather than here on this one, which would pull all
-  // 128 KB into its cache once a frame. The second half's rows start at
+  // that drew them (on depth buffers of their own), rather than here on this
+  // one, which would pull all 128 KB into its cache once a frame. The second half's rows start at
   // offset 64,000 and wrap round to 0, so the whole block is set rather than
   // the first 64,000 bytes of each half.
   if (drawn != DepthAfter::kFar) std::fill(buffers.depth.begin(), buffers.depth.end(), uint8_t{0xFF});
