@@ -39,6 +39,11 @@ DepthBytes DepthBytesOf(RowBand band) {
   return bytes;
 }
 
+ByteRange PixelBytesOf(RowBand band) {
+  const auto rowStart = [](int32_t row) { return static_cast<size_t>(row) * platform::kScreenWidth; };
+  return {rowStart(std::max(band.first, 0)), band.end < kScreenRows ? rowStart(band.end) : platform::kBlockBytes};
+}
+
 void ResetDepthOfBand(std::span<uint8_t, kDepthBufferBytes> depthBuffer, RowBand band) {
   const DepthBytes bytes = DepthBytesOf(band);
   for (size_t i = 0; i < bytes.count; ++i) {

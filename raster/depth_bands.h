@@ -1,6 +1,8 @@
 #pragma once
-// The depth buffer's bytes that a band of rows owns, so that each band can
-// set its own entries back to the far value on the core that drew them.
+// The picture's and the depth buffer's bytes that a band of rows owns, so
+// that each band can be drawn apart from the others (on buffers of its
+// thread's own, its bytes copied in and out) and set its own depth entries
+// back to the far value on the core that drew them.
 
 #include <array>
 #include <cstddef>
@@ -26,6 +28,11 @@ struct DepthBytes {
   size_t count = 0;
 };
 DepthBytes DepthBytesOf(RowBand band);
+
+// The frame block's bytes the band's fillers write: its rows' pixels (a
+// flat span's extra pixel past a row is the next row's first), and for the
+// last band on to the block's end, past the picture.
+ByteRange PixelBytesOf(RowBand band);
 
 // Every byte of the band's DepthBytesOf set to 0xFF, the far value.
 void ResetDepthOfBand(std::span<uint8_t, kDepthBufferBytes> depthBuffer, RowBand band);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "raster/depth_bands.h"
 #include "raster/fixed_point.h"
 #include "raster/textured_row.h"
 #include "raster/vector_lanes.h"
@@ -106,9 +107,7 @@ struct DepthRow {
 
 // The first pixel offset a band does not own: the next band's first row, or
 // past the frame block for the last band.
-size_t PixelLimit(RowBand band) {
-  return band.end < kScreenRows ? static_cast<size_t>(band.end) * platform::kScreenWidth : platform::kBlockBytes;
-}
+size_t PixelLimit(RowBand band) { return PixelBytesOf(band).end; }
 
 // A flat row's span reduced to its extra pixel, `count` pixels on: column
 // 320 of row r, which is column 0 of row r + 1.

@@ -100,6 +100,12 @@ void CopyTableRows(const raster::EdgeTables& from, raster::EdgeTables& to, int32
   }
 }
 
+void CopyBytes(std::span<const uint8_t> from, std::span<uint8_t> to, raster::ByteRange bytes) {
+  std::copy(from.begin() + static_cast<std::ptrdiff_t>(bytes.first),
+            from.begin() + static_cast<std::ptrdiff_t>(bytes.end),
+            to.begin() + static_cast<std::ptrdiff_t>(bytes.first));
+}
+
 // The screen rows a face's corners span.
 int64_t ScreenRowsOf(const raster::FaceCornerList& corners) {
   const auto [lowest, highest] = std::minmax_element(
@@ -168,12 +174,16 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   workers_.Run(bands, [&](size_t band, size_t thread) {
     BandThread& own = threads_[thread];
     if (own.frame != frame_) ListShownFaces(state, own);
+    const raster::RowBand rows = raster::BandOfRows(band, bands);
     ModelTargets drawOn = targets;
+    if (own.pixels.empty()) own.pixels.resize(platform::kBlockBytes);
+    drawOn.frame = std::span<uint8_t, platform::kBlockBytes>(own.pixels);
+    const raster::ByteRange pixels = raster::PixelBytesOf(rows);
+    CopyBytes(targets.frame, drawOn.frame, pixels);
     if (after == DepthAfter::kFar) {
       if (own.depth.empty()) own.depth.assign(raster::kDepthBufferBytes, uint8_t{0xFF});
       drawOn.depth = std::span<uint8_t, raster::kDepthBufferBytes>(own.depth);
     }
-    const raster::RowBand rows = raster::BandOfRows(band, bands);
     raster::EdgeTables& bandTables = tables_[band];
     const raster::TableRows read = raster::RowsRead(rows);
     CopyTableRows(tables, bandTables, read.first, read.last);
@@ -181,6 +191,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, bandTables, drawOn, rows);
     }
     if (after == DepthAfter::kFar) raster::ResetDepthOfBand(drawOn.depth, rows);
+    CopyBytes(drawOn.frame, targets.frame, pixels);
   });
   // Each band's tables hold the last values of its own rows.
   for (size_t band = 0; band < bands; ++band) {

@@ -51,9 +51,10 @@ enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 // the faces over itself as it takes its first band of a frame, then each
 // band walks and fills, in the same order, the faces shown that reach its
 // rows, on its own tables, given the table rows its fillers read as it
-// starts; the tables given get each band's own rows back. With
-// DepthAfter::kFar each thread draws its bands on a depth buffer of its own
-// and sets their entries back to the far value as each band finishes.
+// starts; the tables given get each band's own rows back. Each thread
+// draws its bands on a frame of its own, the band's pixels copied in as it
+// starts and out as it ends, and with DepthAfter::kFar on a depth buffer of
+// its own, setting the band's entries back to the far value as it ends.
 class BandedFaces {
  public:
   // With one thread, one band. `rowsForBands`: see kRowsForBands.
@@ -91,15 +92,23 @@ class BandedFaces {
   // - With DepthAfter::kFar, the depth buffer its bands are drawn on, at
   //   the far value between bands. On the given buffer, a band drawn by
   //   another thread than the frame before (the threads take each other's
-  //   bands to even out their work) first pulled its 6,400 bytes of depth
-  //   entries over from the other core; measured on the scene's worst
-  //   frame, the bands' work summed over the threads fell by a quarter.
+  //   bands to even out their work) first pulled its depth entries over
+  //   from the other core; measured on the scene's worst frame, the bands'
+  //   work summed over the threads fell by a quarter.
+  // - The frame its bands are drawn on. Drawn on the frame given, whose
+  //   lines the caller reads once the frame is done (to copy it to the
+  //   screen), the spans' scattered writes each waited for a line to be
+  //   taken back from the caller's core; one copy of the band's bytes out
+  //   writes them in order, many lines at a time. Measured on the scene's
+  //   worst frame: 13% less time.
+  // Both are allocated by the thread as it first needs them.
   struct alignas(runtime::kCacheLine) BandThread {
     uint64_t frame = 0;  // the frame the list is of
     std::vector<ShownFace> shown;
     FaceHandOver handOver;
     raster::QuadCornerList quadCorners{};
-    std::vector<uint8_t> depth;  // allocated by the thread as it first needs it
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> depth;
   };
 
   // Hands this frame's faces over into a thread's own list.

@@ -46,6 +46,21 @@ TEST(DepthBytesOf, TheBandsOfAPictureOwnEveryByteOnceAndTheEntriesTheyDraw) {
   }
 }
 
+TEST(PixelBytesOf, TheBandsOfAPictureOwnEveryByteOfTheBlockOnceInOrder) {
+  for (const size_t count : {size_t{1}, size_t{2}, size_t{7}, size_t{16}, size_t{24}}) {
+    size_t next = 0;
+    for (size_t index = 0; index < count; ++index) {
+      const RowBand band = BandOfRows(index, count);
+      const ByteRange bytes = PixelBytesOf(band);
+      EXPECT_EQ(bytes.first, next) << count << " bands, band " << index;
+      EXPECT_EQ(bytes.first, static_cast<size_t>(band.first) * 320) << count << " bands, band " << index;
+      next = bytes.end;
+    }
+    // The last band's run on past the picture holds row 199's extra pixel.
+    EXPECT_EQ(next, platform::kBlockBytes) << count << " bands";
+  }
+}
+
 TEST(ResetDepthOfBand, SetsOnlyTheBandsBytes) {
   std::vector<uint8_t> depth(kDepthBufferBytes, 0);
   const RowBand band{100, 110};  // the second half's entries wrap round inside it

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/depth_bands.h"
 #include "raster/depth_span_filler.h"
 #include "raster/edge_walker.h"
 #include "raster/span_filler.h"
@@ -326,9 +327,8 @@ constexpr size_t kNone = SIZE_MAX;
 struct Owners {
   explicit Owners(size_t count) : pixel(kBlockBytes, kNone), depth(kDepthBufferBytes, kNone) {
     for (size_t b = 0; b < count; ++b) {
-      const RowBand band = BandOfRows(b, count);
-      const size_t end = b + 1 == count ? kBlockBytes : static_cast<size_t>(band.end) * 320;
-      for (size_t p = static_cast<size_t>(band.first) * 320; p < end; ++p) pixel[p] = b;
+      const ByteRange bytes = PixelBytesOf(BandOfRows(b, count));
+      for (size_t p = bytes.first; p < bytes.end; ++p) pixel[p] = b;
     }
     for (size_t at = 0; at < kDepthBufferBytes; ++at) {
       const size_t entry = (at % kBlockBytes) / 2;
