@@ -63,9 +63,11 @@ class BandedFaces {
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
             raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after = DepthAfter::kAsDrawn);
   size_t Threads() const { return workers_.Threads(); }
-  // The bands of 10 rows: more than threads, so that a thread the system is
-  // slow to wake leaves its bands to the others.
-  static constexpr size_t kBands = 20;
+  // The bands of 12 or 13 rows: more than threads, so that a thread the
+  // system is slow to wake leaves its bands to the others; two for each of
+  // eight threads (measured against 20 bands on the scene's worst frame,
+  // both ways taken in turn in one process: 7% less time).
+  static constexpr size_t kBands = 16;
   // A frame whose shown faces span fewer screen rows than this, summed, is
   // drawn in one pass on the calling thread: its work is less than what
   // moving the frame's and the depth buffer's lines between the cores'
