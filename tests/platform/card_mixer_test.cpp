@@ -4,6 +4,8 @@
 // wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -20,14 +22,21 @@ namespace {
 // A register-form address (byte address above a 9-bit fraction).
 constexpr uint32_t At(uint32_t byte, uint32_t fraction = 0) { return byte << 9 | fraction; }
 
+// Where the memory holds the extreme samples +127 and -128 side by side:
+// every pair of them, in both orders, blended at every fraction.
+constexpr uint32_t kExtremes = 12'000;
+
 // Card memory with a different byte at every address near the voices'
-// samples, and the extremes +127 and -128 at its first and last bytes.
+// samples, and the extremes +127 and -128 at its first and last bytes and
+// at kExtremes.
 std::vector<uint8_t> PatternMemory() {
   std::vector<uint8_t> memory(kCardMemoryBytes);
   std::minstd_rand random(7);
   for (uint8_t& byte : memory) byte = static_cast<uint8_t>(random());
   memory.front() = 0x7F;
   memory.back() = 0x80;
+  constexpr std::array<uint8_t, 5> kPairs{0x7F, 0x7F, 0x80, 0x80, 0x7F};
+  std::copy(kPairs.begin(), kPairs.end(), memory.begin() + kExtremes);
   return memory;
 }
 
@@ -120,6 +129,15 @@ const std::vector<VoiceCase>& Cases() {
       {"PanHardLeftAtTheLoudest", WithPan(Voice(kLoop, 3000, At(0), At(255), At(0)), 0, 0xFFF0), 400, kWrap},
       {"PanHardRightAtTheLoudest", WithPan(Voice(kLoop, 3000, At(0), At(255), At(0)), 15, 0xFFF0), 400, kWrap},
       {"SilentAtTheQuietestVolume", WithPan(Voice(kLoop, 3000, At(0), At(255), At(0)), 7, 0x0000), 400, kWrap},
+      // The smallest step passes every fraction between +127 and -128 both
+      // ways, at the loudest: the blend's extremes.
+      {"EveryFractionBetweenTheExtremesLeft",
+       WithPan(Voice(kOneShot, 2, 0, At(kExtremes + 4), At(kExtremes)), 0, 0xFFF0),
+       2600,
+       kStop,
+       {5, 508, 1, 1030, 1056}},
+      {"EveryFractionBetweenTheExtremesRight",
+       WithPan(Voice(kLoop, 3, At(kExtremes), At(kExtremes + 3), At(kExtremes, 1)), 15, 0xFFF0), 2600, kWrap},
   };
   return cases;
 }
@@ -185,6 +203,56 @@ TEST_P(CardMixerVoice, FastRunsGiveTheReferenceSumsAndState) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CardMixerVoice, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Voices in arbitrary states (any step, loops of a few bytes to a few
+// hundred near any address, the top of memory among them, starts past the
+// end, any ramp and counter, any volume and pan) mixed over arbitrary
+// lengths handed over in arbitrary pieces: the reference's sums and state.
+TEST(CardMixer, RandomVoicesGiveTheReferencesSumsAndState) {
+  static const std::vector<uint8_t> memory = PatternMemory();
+  std::mt19937 random(1811);
+  const auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    CardVoice voice;
+    voice.control = below(4) == 0 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(below(2) * kVoiceLoop);
+    voice.frequency = static_cast<uint16_t>(below(4) == 0 ? random() : below(2048));
+    // Addresses as the registers hold them: 20 bits above the fraction.
+    const uint32_t region = below(8) == 0 ? kCardMemoryBytes - 1 - below(400) : below(kCardMemoryBytes);
+    const auto near = [&] { return At((region + below(300)) & (kCardMemoryBytes - 1), below(512)); };
+    voice.loopStart = near();
+    voice.end = near();
+    voice.position = below(8) == 0 ? At(region + below(3)) : near();
+    voice.rampRate = static_cast<uint8_t>(random());
+    voice.rampStart = static_cast<uint8_t>(random());
+    voice.rampEnd = static_cast<uint8_t>(random());
+    voice.volume = static_cast<uint16_t>(random());
+    voice.volumeControl = static_cast<uint8_t>(below(2) == 0 ? random() & kRampDown : random());
+    voice.pan = static_cast<uint8_t>(below(16));
+    voice.rampCounter = static_cast<uint16_t>(below(600));
+    const size_t frames = 1 + below(800);
+
+    std::vector<int64_t> referenceLeft(frames);
+    std::vector<int64_t> referenceRight(frames);
+    for (size_t f = 0; f < frames; ++f) {
+      referenceLeft[f] = static_cast<int64_t>(random() << 20) - (int64_t{1} << 51);
+      referenceRight[f] = static_cast<int64_t>(random() << 20) - (int64_t{1} << 51);
+    }
+    std::vector<int64_t> fastLeft = referenceLeft;
+    std::vector<int64_t> fastRight = referenceRight;
+    CardVoice reference = voice;
+    for (size_t f = 0; f < frames && reference.Playing(); ++f)
+      reference.MixOne(memory, referenceLeft[f], referenceRight[f]);
+    CardVoice fast = voice;
+    for (size_t at = 0; at < frames;) {
+      const size_t piece = std::min<size_t>(frames - at, 1 + below(300));
+      fast.Mix(memory, std::span(fastLeft).subspan(at, piece), std::span(fastRight).subspan(at, piece));
+      at += piece;
+    }
+    ASSERT_EQ(fast, reference) << "trial " << trial;
+    ASSERT_EQ(fastLeft, referenceLeft) << "trial " << trial;
+    ASSERT_EQ(fastRight, referenceRight) << "trial " << trial;
+  }
+}
 
 // Two cards, one per mixer, fed the same port writes and run to the same
 // instants.
