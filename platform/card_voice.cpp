@@ -1,6 +1,10 @@
 #include "platform/card_voice.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/bits.h"
 
 namespace ironbars::platform {
 
@@ -44,13 +48,42 @@ constexpr size_t kMaxRun = 256;
 
 constexpr int32_t kBlendBias = 65'536;
 
-// The blend of two samples `fraction` / 512 of the way from the first to the
-// second, times 512: +-65,536 at most, here kept kBlendBias higher, never
-// negative.
-uint32_t BiasedBlend(uint8_t first, uint8_t second, uint32_t fraction) {
-  const auto a = static_cast<int32_t>(static_cast<int8_t>(first));
-  const auto b = static_cast<int32_t>(static_cast<int8_t>(second));
-  return static_cast<uint32_t>(a * 512 + (b - a) * static_cast<int32_t>(fraction) + kBlendBias);
+// The blend's vector lanes, in the GCC/clang vector extensions: eight 16-bit
+// lanes, or four 32-bit, in one 128-bit register, which SSE2 and
+// WebAssembly's SIMD both have.
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+constexpr size_t kBlendLanes = 8;
+constexpr U16x8 kLaneNumbers{0, 1, 2, 3, 4, 5, 6, 7};
+static_assert(kMaxRun % kBlendLanes == 0, "a run's groups of lanes fit its buffers");
+
+// Sample memory's two bytes are read as one little-endian word, first byte
+// low, and two 16-bit lanes make one 32-bit lane, the lower lane low.
+static_assert(std::endian::native == std::endian::little, "the blend's lanes are laid out little-endian");
+
+// The blends of eight samples kBlendBias higher, as MixOne's blend, into
+// `biased`: `pairs` holds each sample's two bytes (first byte low),
+// `positions` the low 16 bits of its position. With each sample s taken as
+// u = s + 128 (0 to 255: its sign bit flipped) and the fraction f split
+// into its bit 8 and the 8 bits g below, the biased blend u1 * (512 - f) +
+// u2 * f is
+//   [u1 * 256 + (u2 - u1) * g] + 256 * (f < 256 ? u1 : u2).
+// Both terms lie in 0 to 65,280, so each comes out exact from 16-bit lanes
+// that wrap on the way; only their sum, 130,560 at most, takes 32 bits.
+void BlendLanes(U16x8 pairs, U16x8 positions, uint32_t* biased) {
+  const U16x8 flipped = pairs ^ 0x8080;
+  const U16x8 first = flipped & 0xFF;
+  const U16x8 toward = (flipped >> 8) - first;
+  const U16x8 base = first << 8;
+  const U16x8 within = base + toward * (positions & 0xFF);
+  const U16x8 whole = base + toward * (positions & 0x100);  // 256 times the first or the second
+  const U16x8 zero{};
+  const U32x4 low = __builtin_bit_cast(U32x4, __builtin_shufflevector(within, zero, 0, 8, 1, 9, 2, 10, 3, 11)) +
+                    __builtin_bit_cast(U32x4, __builtin_shufflevector(whole, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+  const U32x4 high = __builtin_bit_cast(U32x4, __builtin_shufflevector(within, zero, 4, 12, 5, 13, 6, 14, 7, 15)) +
+                     __builtin_bit_cast(U32x4, __builtin_shufflevector(whole, zero, 4, 12, 5, 13, 6, 14, 7, 15));
+  std::memcpy(biased, &low, sizeof low);
+  std::memcpy(biased + 4, &high, sizeof high);
 }
 
 // The fast mixer's inner loops: `count` (at most kMaxRun) output samples of
@@ -58,32 +91,51 @@ uint32_t BiasedBlend(uint8_t first, uint8_t second, uint32_t fraction) {
 // among them, at a fixed gain per side: volume gain times pan (< 2^31),
 // whose product with the blend is the reference's to the bit. No branch but
 // the loops' own, and each sample independent of the one before, so that
-// the CPU keeps several in flight. The samples before the end byte
-// `endAddress` read it and the bytes before it as they stand; those at the
-// end byte itself (at most 512 / step of them) wrap at the top of memory
-// and, at `loopEnd`, blend toward `loopTarget`. The blends are biased to be
-// never negative, so that the products are unsigned 32 by 32 bits, which
-// even SSE2 multiplies in vector lanes.
+// the CPU keeps several in flight. Three passes: the fetch of each sample's
+// two bytes, the one scalar loop (SSE2 has no gather); the blends, eight
+// samples at a time in vector lanes; and the products into the sums, a
+// plain loop that both compilers turn into SSE2's unsigned 32 by 32-bit lane
+// products (GCC would spell a 64-bit vector product as three of them). The
+// samples before the end byte `endAddress` read it and the bytes before it
+// as they stand; those at the end byte itself (at most 512 / step of them)
+// wrap at the top of memory and, at `loopEnd`, blend toward `loopTarget`.
+// The blends are kept kBlendBias higher, never negative, for those unsigned
+// products; the bias times the gain comes off after.
 void MixRun(const uint8_t* memory, uint32_t position, uint32_t step, uint32_t endAddress, uint32_t loopEnd,
             uint32_t loopTarget, uint32_t gainLeft, uint32_t gainRight, int64_t* left, int64_t* right, size_t count) {
+  std::array<uint16_t, kMaxRun + kBlendLanes> pairs;
   std::array<uint32_t, kMaxRun> biased;
   const uint32_t endPosition = endAddress << 9;
   size_t inside = 0;
   if (position < endPosition)
     inside = step == 0 ? count : std::min<size_t>(count, (endPosition - position + step - 1) / step);
+  uint32_t at = position;
 #pragma GCC unroll 4
-  // Unrolled: the fetch's loads are most of the work, and the loop's own
-  // count, compare and branch took a third of its instructions.
+  // Unrolled: the loads are the loop's work, and its own count, compare and
+  // branch would be a third of its instructions.
   for (size_t i = 0; i < inside; ++i) {
-    const uint32_t at = position + static_cast<uint32_t>(i) * step;
-    const uint32_t address = at >> 9;
-    biased[i] = BiasedBlend(memory[address], memory[address + 1], at & 0x1FFu);
+    std::memcpy(&pairs[i], memory + (at >> 9), sizeof pairs[i]);
+    at += step;
   }
   for (size_t i = inside; i < count; ++i) {
-    const uint32_t at = position + static_cast<uint32_t>(i) * step;
     const uint32_t address = at >> 9;
     const uint32_t next = address == loopEnd ? loopTarget : address + 1;
-    biased[i] = BiasedBlend(memory[address & kAddressMask], memory[next & kAddressMask], at & 0x1FFu);
+    pairs[i] = MakeWord(memory[address & kAddressMask], memory[next & kAddressMask]);
+    at += step;
+  }
+  // The last group's lanes past the run blend zeros, whose blends are never
+  // read: one vector store, where a fill of up to seven words would be a call.
+  const U16x8 zeros{};
+  std::memcpy(&pairs[count], &zeros, sizeof zeros);
+  // The fractions need only the positions' low 9 bits, which 16-bit lanes
+  // keep exactly as they wrap.
+  U16x8 positions = static_cast<uint16_t>(position) + kLaneNumbers * static_cast<uint16_t>(step);
+  const auto groupStep = static_cast<uint16_t>(step * kBlendLanes);
+  for (size_t i = 0; i < count; i += kBlendLanes) {
+    U16x8 group;
+    std::memcpy(&group, &pairs[i], sizeof group);
+    BlendLanes(group, positions, &biased[i]);
+    positions += groupStep;
   }
   const auto biasLeft = static_cast<int64_t>(uint64_t{gainLeft} * kBlendBias);
   const auto biasRight = static_cast<int64_t>(uint64_t{gainRight} * kBlendBias);
