@@ -186,6 +186,13 @@ void CardVoice::Mix(std::span<const uint8_t> memory, std::span<int64_t> left, st
       run = std::min<uint64_t>(run, every > rampCounter + 1u ? every - rampCounter : 1);
     }
     const auto count = static_cast<size_t>(run);
+    if (count == 1) {
+      // A run of one sample (a ramp that steps every sample, the voice's
+      // last): the reference's own step costs less than the lanes' set-up.
+      MixOne(memory, left[done], right[done]);
+      ++done;
+      continue;
+    }
     const uint32_t gain = VolumeGain(static_cast<uint16_t>(volume >> 4));
     const uint32_t loopEnd = (control & kVoiceLoop) != 0 ? end >> 9 : kNoLoopEnd;
     const auto panLeft = static_cast<uint32_t>(kPanLeft[pan & 0x0Fu]);

@@ -43,7 +43,7 @@ struct CardVoice {
   // stops, with the same sums and the same voice state as MixOne sample by
   // sample. Between two events (the voice's end or loop point, a ramp step)
   // volume, pan and step stay the same, and those samples are mixed by a
-  // loop free of branches.
+  // loop free of branches; a run of one sample is MixOne's.
   void Mix(std::span<const uint8_t> memory, std::span<int64_t> left, std::span<int64_t> right);
   // What follows a sample's mix: the position steps, turns back into the
   // loop or stops the voice at the end, and the ramp steps.
