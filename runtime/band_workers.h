@@ -3,12 +3,15 @@
 // Run(bands, work) calls work(band, thread) once for every band in
 // [0, bands), on the calling thread (thread 0) and the pool's threads
 // (1 to Threads() - 1), and returns when every band is done. No two threads
-// are given the same index, so work may keep what is its own per thread. Each thread first takes its own share of the
-// bands, the same neighbouring bands round after round, so that the picture's and the depth buffer's lines of a band
-// stay in the cache of the core that draws them; then it takes what is left of the others' shares, so a thread the
-// system has not yet woken leaves its bands to the others. What work writes is the caller's to keep apart; the pool
-// adds no order beyond "every call happens before Run returns". Where the build has no threads (the browser's) the pool
-// has none, and the caller does all.
+// are given the same index, so work may keep what is its own per thread.
+// Each thread first takes its own share of the bands, the same neighbouring
+// bands round after round, so that the picture's and the depth buffer's
+// lines of a band stay in the cache of the core that draws them; then it
+// takes what is left of the others' shares, so a thread the system has not
+// yet woken leaves its bands to the others. What work writes is the
+// caller's to keep apart; the pool adds no order beyond "every call happens
+// before Run returns". Where the build has no threads (the browser's) the
+// pool has none, and the caller does all.
 
 #include <atomic>
 #include <chrono>
@@ -66,7 +69,7 @@ class alignas(kCacheLine) BandWorkers {
   // follows it starts on a line of its own): the waiting threads read them
   // in a loop, and a write to any other member on the same line would take
   // the line from all of them each time.
-
+  //
   // The round (raised by one for each Run) in bits 32-63, its band count in
   // bits 24-31 and bit b set once band b is taken: a thread takes a band
   // only of the round it read.

@@ -133,13 +133,16 @@ BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
   for (BandThread& thread : threads_) thread.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());
 }
 
-void BandedFaces::ListShownFaces(const ModelState& state, BandThread& faces) {
+int64_t BandedFaces::ListShownFaces(const ModelState& state, BandThread& faces, FaceHandOver& handOver,
+                                    raster::QuadCornerList& quadCorners) {
   faces.frame = frame_;
   faces.shown.clear();
-  HandOverFaces(state, faces.handOver, faces.quadCorners, [&](bool textured) {
-    faces.shown.push_back({faces.handOver.FaceCorners, faces.quadCorners, faces.handOver.FaceDepths,
-                           faces.handOver.FaceColour, textured});
+  int64_t rows = 0;
+  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+    faces.shown.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
+    rows += ScreenRowsOf(handOver.FaceCorners);
   });
+  return rows;
 }
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
@@ -157,14 +160,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   // out as one pass leaves them.
   ++frame_;
   BandThread& mine = threads_[0];
-  mine.frame = frame_;
-  mine.shown.clear();
-  int64_t shownRows = 0;
-  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
-    mine.shown.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
-    shownRows += ScreenRowsOf(handOver.FaceCorners);
-  });
-  if (shownRows < rowsForBands_) {
+  if (ListShownFaces(state, mine, handOver, quadCorners) < rowsForBands_) {
     for (const ShownFace& face : mine.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
     }
@@ -173,7 +169,7 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   }
   workers_.Run(bands, [&](size_t band, size_t thread) {
     BandThread& own = threads_[thread];
-    if (own.frame != frame_) ListShownFaces(state, own);
+    if (own.frame != frame_) ListShownFaces(state, own, own.handOver, own.quadCorners);
     const raster::RowBand rows = raster::BandOfRows(band, bands);
     ModelTargets drawOn = targets;
     if (own.pixels.empty()) own.pixels.resize(platform::kBlockBytes);

@@ -113,8 +113,10 @@ class BandedFaces {
     std::vector<uint8_t> depth;
   };
 
-  // Hands this frame's faces over into a thread's own list.
-  void ListShownFaces(const ModelState& state, BandThread& faces);
+  // Hands this frame's faces over into a thread's own list, with the
+  // hand-over records given; the screen rows the shown faces span, summed.
+  int64_t ListShownFaces(const ModelState& state, BandThread& faces, FaceHandOver& handOver,
+                         raster::QuadCornerList& quadCorners);
 
   runtime::BandWorkers workers_;
   int64_t rowsForBands_;
