@@ -161,12 +161,20 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   ++frame_;
   BandThread& mine = threads_[0];
   if (ListShownFaces(state, mine, handOver, quadCorners) < rowsForBands_) {
+    SettleTables();
     for (const ShownFace& face : mine.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
     }
     drawnInOnePass();
     return;
   }
+  // After a frame in bands on these tables, each band's tables hold the
+  // rows its fillers read as one pass would have left them: its walks wrote
+  // those rows for the same faces in the same order (every face whose edges
+  // reach the row above the band reaches the band), and the rows they did
+  // not write kept what the frame before left.
+  const bool fromBands = behind_ == &tables;
+  if (!fromBands) SettleTables();
   workers_.Run(bands, [&](size_t band, size_t thread) {
     BandThread& own = threads_[thread];
     if (own.frame != frame_) ListShownFaces(state, own, own.handOver, own.quadCorners);
@@ -181,19 +189,29 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
       drawOn.depth = std::span<uint8_t, raster::kDepthBufferBytes>(own.depth);
     }
     raster::EdgeTables& bandTables = tables_[band];
-    const raster::TableRows read = raster::RowsRead(rows);
-    CopyTableRows(tables, bandTables, read.first, read.last);
+    if (!fromBands) {
+      const raster::TableRows read = raster::RowsRead(rows);
+      CopyTableRows(tables, bandTables, read.first, read.last);
+    }
     for (const ShownFace& face : own.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, bandTables, drawOn, rows);
     }
     if (after == DepthAfter::kFar) raster::ResetDepthOfBand(drawOn.depth, rows);
     CopyBytes(drawOn.frame, targets.frame, pixels);
   });
+  behind_ = &tables;
+}
+
+void BandedFaces::SettleTables() {
+  if (behind_ == nullptr) return;
   // Each band's tables hold the last values of its own rows.
+  const size_t bands = tables_.size();
   for (size_t band = 0; band < bands; ++band) {
     const raster::RowBand rows = raster::BandOfRows(band, bands);
-    CopyTableRows(tables_[band], tables, rows.first, raster::LastTableRow(rows));
+    CopyTableRows(tables_[band], *behind_, rows.first, raster::LastTableRow(rows));
   }
+  // The tables are the caller's again: the next frame's bands start from them.
+  behind_ = nullptr;
 }
 
 }  // namespace ironbars::scenes::model

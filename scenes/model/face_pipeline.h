@@ -51,7 +51,12 @@ enum class DepthAfter : uint8_t { kAsDrawn, kFar };
 // the faces over itself as it takes its first band of a frame, then each
 // band walks and fills, in the same order, the faces shown that reach its
 // rows, on its own tables, given the table rows its fillers read as it
-// starts; the tables given get each band's own rows back. Each thread
+// starts. The tables given get each band's own rows back at SettleTables
+// (or before the next frame drawn in one pass, or on other tables): until
+// then the bands' tables hold them, and the next frame's bands start from
+// their own tables as they are. Between a frame drawn in bands and
+// SettleTables the tables given are nobody else's to read or write. Each
+// thread
 // draws its bands on a frame of its own, the band's pixels copied in as it
 // starts and out as it ends, and with DepthAfter::kFar on a depth buffer of
 // its own, setting the band's entries back to the far value as it ends.
@@ -62,7 +67,13 @@ class BandedFaces {
 
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
             raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after = DepthAfter::kAsDrawn);
+  // The last frame's table rows into the tables it was drawn on, where
+  // they are still the bands' own; the tables are then the caller's again,
+  // to read or change, and the next frame's bands start from them.
+  void SettleTables();
   size_t Threads() const { return workers_.Threads(); }
+  // From the next frame on.
+  void SetRowsForBands(int64_t rows) { rowsForBands_ = rows; }
   // The bands of 12 or 13 rows: more than threads, so that a thread the
   // system is slow to wake leaves its bands to the others; two for each of
   // eight threads (measured against 20 bands on the scene's worst frame,
@@ -123,6 +134,9 @@ class BandedFaces {
   uint64_t frame_ = 0;                      // frames drawn
   std::vector<raster::EdgeTables> tables_;  // one a band
   std::vector<BandThread> threads_;         // one a thread, the caller's first
+  // The tables the last frame was drawn on in bands, while they lag behind
+  // the bands' own (until SettleTables).
+  raster::EdgeTables* behind_ = nullptr;
 };
 
 }  // namespace ironbars::scenes::model

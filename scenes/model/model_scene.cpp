@@ -1,6 +1,7 @@
 #include "scenes/model/model_scene.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "assets/lettering_texture.h"
 #include "platform/ports.h"
@@ -36,7 +37,8 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
   const ModelTargets targets{buffers.work, buffers.frame, buffers.depth};
   // The threads that draw the frames' bands live as long as the scene.
   BandedFaces faces;
-  while (true) {
+  std::optional<uint8_t> ended;
+  while (!ended) {
     PoseFigure(state);
     // One snapshot of the angles per frame: their whole parts.
     const int16_t yaw = WholeAngle(state.camera.CameraYaw);
@@ -44,9 +46,15 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
     ProjectVertices(state, yaw, pitch);
     faces.Draw(state, handOver, quadCorners_, tables_, targets, DepthAfter::kFar);
     PresentModelFrame(buffers, DepthAfter::kFar);
-    if (state.SceneEndFlag != 0) return kEndedByScript;
-    if (pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape) return kEndedByEsc;
+    if (state.SceneEndFlag != 0) {
+      ended = kEndedByScript;
+    } else if (pc_.In8(platform::port::kKeyboardData) == platform::kScanEscape) {
+      ended = kEndedByEsc;
+    }
   }
+  // The edge tables outlive the scene.
+  faces.SettleTables();
+  return *ended;
 }
 
 }  // namespace ironbars::scenes::model

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/lettering_texture.h"
@@ -20,9 +22,10 @@ namespace ironbars::scenes::model {
 namespace {
 
 struct Drawing {
-  explicit Drawing(size_t threads, DepthAfter depthAfter = DepthAfter::kAsDrawn)
+  // `rowsForBands` 0: every frame in bands, however little it shows.
+  explicit Drawing(size_t threads, DepthAfter depthAfter = DepthAfter::kAsDrawn, int64_t rowsForBands = 0)
       : after(depthAfter),
-        faces(threads, 0),
+        faces(threads, rowsForBands),
         texture(platform::kBlockBytes),
         frame(platform::kBlockBytes, 1),
         depth(raster::kDepthBufferBytes, 0xFF) {
@@ -82,11 +85,63 @@ TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
   for (const int calls : steps) {
     call += calls;
     for (Drawing* run : {&one, &three, &eight}) run->Frame(calls);
-    for (const Drawing* run : {&three, &eight}) {
+    for (Drawing* run : {&three, &eight}) {
+      run->faces.SettleTables();
       ASSERT_EQ(run->frame, one.frame) << run->faces.Threads() << " threads, script call " << call;
       ASSERT_EQ(run->depth, one.depth) << run->faces.Threads() << " threads, script call " << call;
       ASSERT_TRUE(SameRecords(*run, one)) << run->faces.Threads() << " threads, script call " << call;
     }
+  }
+}
+
+// Some tables noise, the same for every run given it.
+void FillWithNoise(raster::EdgeTables& tables, uint32_t seed) {
+  for (raster::EdgeSide* side : {&tables.left, &tables.right}) {
+    for (size_t row = 0; row < side->u.size(); ++row) {
+      seed = seed * 1'103'515'245u + 12'345u;
+      side->x[row] = static_cast<int32_t>(seed >> 8) - (1 << 23);
+      side->u[row] = static_cast<int16_t>(seed >> 4);
+      side->v[row] = static_cast<int16_t>(seed >> 12);
+      side->depth[row] = static_cast<int16_t>(seed >> 16);
+    }
+  }
+}
+
+// Between frames in bands the tables given lag behind the bands' own: the
+// next frame's bands start from those, and a frame drawn in one pass, or a
+// SettleTables, first brings the given tables up to date; settled, the
+// tables are the caller's again, to change. The frames here show few faces
+// (most table rows no walk writes keep what they held, noise at first), in
+// bands (B) or in one pass (1), settled now and then (S), after which the
+// same new noise goes into every run's tables (N).
+TEST(BandedFaces, TablesLeftWithTheBandsComeBackWhole) {
+  constexpr int64_t kAlways = 0;
+  constexpr int64_t kNever = INT64_MAX;
+  const std::string plan = "BB1BBSNB1SNBBBSN1B1BB";
+  for (const bool settleOnlyAtTheEnd : {false, true}) {
+    Drawing one(1);
+    Drawing banded(8, DepthAfter::kFar);
+    uint32_t seed = 7;
+    for (Drawing* run : {&one, &banded}) FillWithNoise(run->tables, seed);
+    for (size_t step = 0; step < plan.size(); ++step) {
+      const char what = plan[step];
+      const std::string where = "step " + std::to_string(step) + (settleOnlyAtTheEnd ? ", settled at the end" : "");
+      if (what == 'B' || what == '1') {
+        banded.faces.SetRowsForBands(what == 'B' ? kAlways : kNever);
+        for (Drawing* run : {&one, &banded}) run->Frame(3);
+        ASSERT_EQ(banded.frame, one.frame) << where;
+      } else if (!settleOnlyAtTheEnd) {
+        if (what == 'S') {
+          banded.faces.SettleTables();
+          ASSERT_TRUE(SameRecords(banded, one)) << where;
+        } else {
+          ++seed;
+          for (Drawing* run : {&one, &banded}) FillWithNoise(run->tables, seed);
+        }
+      }
+    }
+    banded.faces.SettleTables();
+    EXPECT_TRUE(SameRecords(banded, one)) << (settleOnlyAtTheEnd ? "settled at the end" : "settled now and then");
   }
 }
 
