@@ -192,7 +192,12 @@ void Pc::ScanOut() {
   if (vga_.Mode() != kModeGraphics) return;
   scanned_.sequence = picturesScanned_++;
   scanned_.time = now_;
-  std::copy_n(vga_.Memory().begin(), kScreenBytes, scanned_.pixels.begin());
+  // Half the pictures of the intro show the memory of the picture before:
+  // the copy is taken only when the memory has changed since.
+  if (!scannedChanges_ || *scannedChanges_ != vga_.MemoryChanges()) {
+    std::copy_n(vga_.Memory().begin(), kScreenBytes, scanned_.pixels.begin());
+    scannedChanges_ = vga_.MemoryChanges();
+  }
   scanned_.dac = vga_.DacValues();
   display_->ScanOut(scanned_);
 }

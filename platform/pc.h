@@ -279,6 +279,7 @@ class Pc {
   // The picture handed to the display at each retrace, filled anew each
   // time: a fresh one would first be cleared, 64 KB more to write.
   Picture scanned_;
+  std::optional<uint64_t> scannedChanges_;  // the memory's changes when its pixels were copied
   uint64_t textScreensScanned_ = 0;
   bool interruptsEnabled_ = true;
   bool inHandler_ = false;

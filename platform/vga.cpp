@@ -13,7 +13,10 @@ void Vga::SetMode(uint8_t mode, MachineTime now) {
   timing_ = mode_ == kModeText ? kTextModeTiming : graphicsTiming_;
   origin_ = now;
   const bool keepMemory = (mode & kModeKeepMemoryBit) != 0;
-  if (mode_ == kModeGraphics && !keepMemory) memory_.fill(0);
+  if (mode_ == kModeGraphics && !keepMemory) {
+    memory_.fill(0);
+    ++memoryChanges_;
+  }
 }
 
 uint64_t Vga::PeriodAt(MachineTime t) const {
@@ -66,6 +69,7 @@ void Vga::WriteMemory(uint32_t offset, std::span<const uint8_t> bytes) {
   if (offset >= kScreenBytes) return;
   const size_t count = std::min<size_t>(bytes.size(), kScreenBytes - offset);
   std::copy_n(bytes.begin(), count, memory_.begin() + offset);
+  ++memoryChanges_;
 }
 
 }  // namespace ironbars::platform

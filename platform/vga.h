@@ -64,6 +64,9 @@ class Vga {
   // Writes `bytes` at `offset` of the window; bytes that fall past the
   // picture's 64,000 are dropped.
   void WriteMemory(uint32_t offset, std::span<const uint8_t> bytes);
+  // Raised by every write to the memory and every mode set that clears it:
+  // while it stands, the memory holds what it held.
+  uint64_t MemoryChanges() const { return memoryChanges_; }
 
  private:
   // The first timer clock at or after a moment counted in dots since the origin.
@@ -74,6 +77,7 @@ class Vga {
   uint8_t mode_ = kModeText;
   MachineTime origin_ = 0;
   alignas(kPageBytes) std::array<uint8_t, kVideoWindowBytes> memory_{};  // see page_aligned.h
+  uint64_t memoryChanges_ = 0;
   Dac dac_{};
   uint8_t writeIndex_ = 0;
   uint8_t writeComponent_ = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ports.h"
 #include "support/recorders.h"
@@ -144,6 +147,39 @@ TEST_F(Machine, ScanOutTakesTheDacAsItStoodAtTheRetrace) {
   EXPECT_EQ(display.shown()[0].dac[15], 10);
   EXPECT_EQ(display.shown()[1].dac[15], 40);
   EXPECT_EQ(display.shown()[1].dac[16], 20);
+}
+
+// The picture's pixels are copied only when the screen memory has changed
+// since the last copy: every change shows, whichever way it came.
+TEST(MachinePictures, EachPictureShowsTheMemoryAsItStandsAtItsRetrace) {
+  class Corners final : public DisplaySink {
+   public:
+    void ScanOut(const Picture& picture) override { shown.push_back({picture.pixels[0], picture.pixels[63'999]}); }
+    std::vector<std::pair<uint8_t, uint8_t>> shown;
+  };
+  VirtualClock clock;
+  Corners display;
+  Pc pc(clock, {}, &display);
+  pc.SetVideoMode(kModeGraphics);
+  const std::vector<uint8_t> sevens(kScreenBytes, 7);
+  const std::vector<uint8_t> nine{9};
+  const std::vector<std::pair<std::function<void()>, std::pair<uint8_t, uint8_t>>> steps{
+      {[] {}, {0, 0}},
+      {[&] { pc.CopyToScreen(sevens); }, {7, 7}},
+      {[] {}, {7, 7}},
+      {[&] { pc.WriteScreen(63'999, nine); }, {7, 9}},
+      {[&] { pc.WriteScreen(0, nine); }, {9, 9}},
+      {[] {}, {9, 9}},
+      {[&] { pc.SetVideoMode(kModeGraphics | kModeKeepMemoryBit); }, {9, 9}},
+      {[&] { pc.SetVideoMode(kModeGraphics); }, {0, 0}},
+      {[&] { pc.CopyToScreen(sevens); }, {7, 7}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    steps[i].first();
+    WaitRetrace(pc);
+    ASSERT_EQ(display.shown.size(), i + 1);
+    EXPECT_EQ(display.shown.back(), steps[i].second) << "step " << i;
+  }
 }
 
 TEST_F(Machine, TextModeShowsNoPictures) {
