@@ -67,6 +67,7 @@ BandWorkers::BandWorkers(size_t threads) {
 }
 
 BandWorkers::~BandWorkers() {
+  Wait();
   stopping_.store(true, std::memory_order_relaxed);
   state_.store(static_cast<uint64_t>(RoundOf(state_.load(std::memory_order_relaxed)) + 1) << 32,
                std::memory_order_release);
@@ -92,8 +93,14 @@ BandWorkers::Share BandWorkers::ShareOf(size_t thread, size_t threads, size_t ba
 }
 
 void BandWorkers::Run(size_t bands, const std::function<void(size_t, size_t)>& work) {
+  Start(bands, work);
+  Wait();
+}
+
+void BandWorkers::Start(size_t bands, const std::function<void(size_t, size_t)>& work) {
   assert(bands <= kMostBands);
-  if (threads_.empty()) {
+  Wait();
+  if (threads_.empty() || bands == 0) {
     for (size_t band = 0; band < bands; ++band) work(band, 0);
     return;
   }
@@ -107,9 +114,15 @@ void BandWorkers::Run(size_t bands, const std::function<void(size_t, size_t)>& w
                std::memory_order_release);
   state_.notify_all();
   TakeBands(round, 0);
-  for (size_t done = done_.load(std::memory_order_acquire); done != bands;)
+  started_ = bands;
+}
+
+void BandWorkers::Wait() {
+  if (started_ == 0) return;
+  for (size_t done = done_.load(std::memory_order_acquire); done != started_;)
     done = WaitForChange(done_, done, kLookForBandsDone);
   work_ = nullptr;
+  started_ = 0;
 }
 
 void BandWorkers::TakeBands(uint32_t round, size_t thread) {

@@ -36,6 +36,12 @@ class alignas(kCacheLine) BandWorkers {
   size_t Threads() const { return threads_.size() + 1; }
   // `bands` at most kMostBands.
   void Run(size_t bands, const std::function<void(size_t band, size_t thread)>& work);
+  // Run in two halves: Start returns once every band is taken (the caller
+  // has drawn its own and any the others left), Wait once every band is
+  // done. In between the caller may do other work; `work` must last until
+  // Wait. A pool destroyed between them waits first.
+  void Start(size_t bands, const std::function<void(size_t band, size_t thread)>& work);
+  void Wait();
 
   // The bands thread `thread` of `threads` (0 the caller's) takes first:
   // [first, end), near-equal shares top to bottom.
@@ -77,6 +83,7 @@ class alignas(kCacheLine) BandWorkers {
   alignas(kCacheLine) std::atomic<size_t> done_{0};  // bands of the current round done
   // Written once a round, before state_ hands the round out.
   alignas(kCacheLine) const std::function<void(size_t, size_t)>* work_ = nullptr;
+  size_t started_ = 0;  // the bands of the round Start handed out and Wait has not seen done
   std::atomic<bool> stopping_{false};
   // Whether this round came soon after the last: the threads then look for
   // the next a while before they sleep.

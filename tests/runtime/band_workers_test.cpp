@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -45,6 +46,34 @@ TEST(BandWorkers, EachRoundCallsEveryBandOnceAndEndsAfterThem) {
     if (owner[0] != std::thread::id{}) {
       EXPECT_EQ(owner[0], std::this_thread::get_id());
     }
+  }
+}
+
+// A round in two halves: Start hands every band out (the caller's work
+// done by then), Wait sees every band done, and a pool left between the
+// two, or destroyed there, waits for the round before anything else.
+TEST(BandWorkers, ARoundStartedIsDoneByWaitTheNextStartOrTheEnd) {
+  constexpr size_t kBands = 16;
+  enum class End { kWait, kNextStart, kDestroyed };
+  for (const End end : {End::kWait, End::kNextStart, End::kDestroyed}) {
+    std::vector<std::atomic<int>> calls(kBands);
+    const std::function<void(size_t, size_t)> work = [&](size_t band, size_t) { calls[band].fetch_add(1); };
+    const auto everyBandOnce = [&] {
+      for (size_t band = 0; band < kBands; ++band) {
+        if (calls[band].load() != 1) return false;
+      }
+      return true;
+    };
+    {
+      BandWorkers workers(4);
+      workers.Start(kBands, work);
+      if (end == End::kWait) workers.Wait();
+      if (end == End::kNextStart) workers.Start(0, work);
+      if (end != End::kDestroyed) {
+        ASSERT_TRUE(everyBandOnce());
+      }
+    }
+    EXPECT_TRUE(everyBandOnce());
   }
 }
 
