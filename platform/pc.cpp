@@ -436,10 +436,14 @@ void Pc::BiosWriteCharAtCursor(char c, uint8_t attribute, uint8_t page, uint16_t
 }
 
 void Pc::CopyToScreen(std::span<const uint8_t> bytes) {
-  BeginOperation();
-  if (copiedInPeriod_) AdvanceTo(vga_.RetraceStart(nextRetracePeriod_));
+  AwaitScreenCopy();
   vga_.WriteMemory(0, bytes);
   copiedInPeriod_ = true;
+}
+
+void Pc::AwaitScreenCopy() {
+  BeginOperation();
+  if (copiedInPeriod_) AdvanceTo(vga_.RetraceStart(nextRetracePeriod_));
 }
 
 void Pc::ReadScreen(uint32_t offset, std::span<uint8_t> bytes) {

@@ -189,8 +189,12 @@ class Pc {
   // INT 10h function 09h: `count` copies at the cursor, which does not move;
   // in text mode into the text page, with the attribute.
   void BiosWriteCharAtCursor(char c, uint8_t attribute, uint8_t page, uint16_t count);
-  // A whole-screen copy into A000:0000 (at most 64,000 bytes count).
+  // A whole-screen copy into A000:0000 (at most 64,000 bytes count). A
+  // second copy in one display period first waits for the next retrace.
   void CopyToScreen(std::span<const uint8_t> bytes);
+  // That wait alone: the machine run on to where a copy made next would be
+  // written, so that the host may finish the bytes meanwhile.
+  void AwaitScreenCopy();
   std::span<const uint8_t, kVideoWindowBytes> ScreenMemory() const { return vga_.Memory(); }
   void WriteScreen(uint32_t offset, std::span<const uint8_t> bytes);
   // Reads screen memory from `offset` into `bytes` (the off-screen bytes of

@@ -52,7 +52,8 @@ namespace {
 // texture corners in `quadCorners`. The rasterizer's corner k is the face's
 // stored corner 3 - k; texture pair k goes with rasterizer corner k.
 template <typename Shown>
-void HandOverFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners, Shown shown) {
+void HandOverFaces(const ModelState& state, std::array<uint8_t, 2> eyeColours, FaceHandOver& handOver,
+                   raster::QuadCornerList& quadCorners, Shown shown) {
   for (const TexturedFace& face : TexturedFaceList) {
     const TexturePattern& pattern = TexturePatterns[static_cast<size_t>(face.pattern - 1)];
     const bool isShown = HandOverFace(state, face.corners, handOver, [&](size_t j, const ProjectedVertex& p) {
@@ -63,9 +64,7 @@ void HandOverFaces(const ModelState& state, FaceHandOver& handOver, raster::Quad
   }
   for (size_t f = 0; f < FlatFaceList.size(); ++f) {
     const FlatFace& face = FlatFaceList[f];
-    handOver.FaceColour = f == kEyeFaces[0]   ? state.EyeColours[0]
-                          : f == kEyeFaces[1] ? state.EyeColours[1]
-                                              : face.colour;
+    handOver.FaceColour = f == kEyeFaces[0] ? eyeColours[0] : f == kEyeFaces[1] ? eyeColours[1] : face.colour;
     const bool isShown = HandOverFace(state, face.corners, handOver, [](size_t, const ProjectedVertex& p) {
       return raster::FacePoint{SnapToPixel(p.sx), SnapToPixel(p.sy)};
     });
@@ -119,7 +118,7 @@ int64_t ScreenRowsOf(const raster::FaceCornerList& corners) {
 
 void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                     raster::EdgeTables& tables, const ModelTargets& targets) {
-  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+  HandOverFaces(state, state.EyeColours, handOver, quadCorners, [&](bool textured) {
     DrawFace(textured, handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, tables, targets,
              {});
   });
@@ -129,16 +128,18 @@ BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
     : workers_(threads),
       rowsForBands_(rowsForBands),
       tables_(workers_.Threads() > 1 ? kBands : 1),
-      threads_(workers_.Threads()) {
+      threads_(workers_.Threads()),
+      drawBand_([this](size_t band, size_t thread) { DrawBand(band, thread); }) {
   for (BandThread& thread : threads_) thread.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());
 }
 
-int64_t BandedFaces::ListShownFaces(const ModelState& state, BandThread& faces, FaceHandOver& handOver,
-                                    raster::QuadCornerList& quadCorners) {
+BandedFaces::~BandedFaces() { workers_.Wait(); }
+
+int64_t BandedFaces::ListShownFaces(BandThread& faces, FaceHandOver& handOver, raster::QuadCornerList& quadCorners) {
   faces.frame = frame_;
   faces.shown.clear();
   int64_t rows = 0;
-  HandOverFaces(state, handOver, quadCorners, [&](bool textured) {
+  HandOverFaces(*frameState_, eyeColours_, handOver, quadCorners, [&](bool textured) {
     faces.shown.push_back({handOver.FaceCorners, quadCorners, handOver.FaceDepths, handOver.FaceColour, textured});
     rows += ScreenRowsOf(handOver.FaceCorners);
   });
@@ -147,6 +148,13 @@ int64_t BandedFaces::ListShownFaces(const ModelState& state, BandThread& faces, 
 
 void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
                        raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after) {
+  Start(state, handOver, quadCorners, tables, targets, after);
+  Finish();
+}
+
+void BandedFaces::Start(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+                        raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after) {
+  Finish();
   const size_t bands = tables_.size();
   const auto drawnInOnePass = [&] {
     if (after == DepthAfter::kFar) std::fill(targets.depth.begin(), targets.depth.end(), uint8_t{0xFF});
@@ -156,11 +164,17 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
     drawnInOnePass();
     return;
   }
+  // What the bands draw from, kept for them: the eye colours as they stand
+  // now, since the machine's handlers may change them before Finish.
+  ++frame_;
+  frameState_ = &state;
+  eyeColours_ = state.EyeColours;
+  targets_ = targets;
+  after_ = after;
   // The hand-over on this thread into its own list: the records given come
   // out as one pass leaves them.
-  ++frame_;
   BandThread& mine = threads_[0];
-  if (ListShownFaces(state, mine, handOver, quadCorners) < rowsForBands_) {
+  if (ListShownFaces(mine, handOver, quadCorners) < rowsForBands_) {
     SettleTables();
     for (const ShownFace& face : mine.shown) {
       DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, tables, targets, {});
@@ -173,36 +187,43 @@ void BandedFaces::Draw(const ModelState& state, FaceHandOver& handOver, raster::
   // those rows for the same faces in the same order (every face whose edges
   // reach the row above the band reaches the band), and the rows they did
   // not write kept what the frame before left.
-  const bool fromBands = behind_ == &tables;
-  if (!fromBands) SettleTables();
-  workers_.Run(bands, [&](size_t band, size_t thread) {
-    BandThread& own = threads_[thread];
-    if (own.frame != frame_) ListShownFaces(state, own, own.handOver, own.quadCorners);
-    const raster::RowBand rows = raster::BandOfRows(band, bands);
-    ModelTargets drawOn = targets;
-    if (own.pixels.empty()) own.pixels.resize(platform::kBlockBytes);
-    drawOn.frame = std::span<uint8_t, platform::kBlockBytes>(own.pixels);
-    const raster::ByteRange pixels = raster::PixelBytesOf(rows);
-    CopyBytes(targets.frame, drawOn.frame, pixels);
-    if (after == DepthAfter::kFar) {
-      if (own.depth.empty()) own.depth.assign(raster::kDepthBufferBytes, uint8_t{0xFF});
-      drawOn.depth = std::span<uint8_t, raster::kDepthBufferBytes>(own.depth);
-    }
-    raster::EdgeTables& bandTables = tables_[band];
-    if (!fromBands) {
-      const raster::TableRows read = raster::RowsRead(rows);
-      CopyTableRows(tables, bandTables, read.first, read.last);
-    }
-    for (const ShownFace& face : own.shown) {
-      DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, bandTables, drawOn, rows);
-    }
-    if (after == DepthAfter::kFar) raster::ResetDepthOfBand(drawOn.depth, rows);
-    CopyBytes(drawOn.frame, targets.frame, pixels);
-  });
+  fromBands_ = behind_ == &tables;
+  if (!fromBands_) SettleTables();
+  givenTables_ = &tables;
+  workers_.Start(bands, drawBand_);
   behind_ = &tables;
 }
 
+void BandedFaces::Finish() { workers_.Wait(); }
+
+void BandedFaces::DrawBand(size_t band, size_t thread) {
+  BandThread& own = threads_[thread];
+  if (own.frame != frame_) ListShownFaces(own, own.handOver, own.quadCorners);
+  const raster::RowBand rows = raster::BandOfRows(band, tables_.size());
+  const ModelTargets& given = *targets_;
+  ModelTargets drawOn = given;
+  if (own.pixels.empty()) own.pixels.resize(platform::kBlockBytes);
+  drawOn.frame = std::span<uint8_t, platform::kBlockBytes>(own.pixels);
+  const raster::ByteRange pixels = raster::PixelBytesOf(rows);
+  CopyBytes(given.frame, drawOn.frame, pixels);
+  if (after_ == DepthAfter::kFar) {
+    if (own.depth.empty()) own.depth.assign(raster::kDepthBufferBytes, uint8_t{0xFF});
+    drawOn.depth = std::span<uint8_t, raster::kDepthBufferBytes>(own.depth);
+  }
+  raster::EdgeTables& bandTables = tables_[band];
+  if (!fromBands_) {
+    const raster::TableRows read = raster::RowsRead(rows);
+    CopyTableRows(*givenTables_, bandTables, read.first, read.last);
+  }
+  for (const ShownFace& face : own.shown) {
+    DrawFace(face.textured, face.corners, face.texture, face.depths, face.colour, bandTables, drawOn, rows);
+  }
+  if (after_ == DepthAfter::kFar) raster::ResetDepthOfBand(drawOn.depth, rows);
+  CopyBytes(drawOn.frame, given.frame, pixels);
+}
+
 void BandedFaces::SettleTables() {
+  Finish();
   if (behind_ == nullptr) return;
   // Each band's tables hold the last values of its own rows.
   const size_t bands = tables_.size();

@@ -4,7 +4,10 @@
 // away, and the rest handed to the edge walker and the depth-buffered
 // fillers. Textured faces first, then flat ones, each in stored order.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -64,9 +67,22 @@ class BandedFaces {
  public:
   // With one thread, one band. `rowsForBands`: see kRowsForBands.
   explicit BandedFaces(size_t threads = runtime::BandWorkers::DefaultThreads(), int64_t rowsForBands = kRowsForBands);
+  ~BandedFaces();
+  BandedFaces(const BandedFaces&) = delete;
+  BandedFaces& operator=(const BandedFaces&) = delete;
 
+  // Start and Finish.
   void Draw(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
             raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after = DepthAfter::kAsDrawn);
+  // A frame in two halves: Start returns with the hand-over records given
+  // filled and every band taken, the caller's drawn; Finish once every band
+  // is drawn. In between the caller may let the machine run on (its
+  // handlers may change the state, all but its projected vertices; the eye
+  // colours are taken at Start), but the targets and tables given, and the
+  // state's projected vertices, are the bands' until Finish.
+  void Start(const ModelState& state, FaceHandOver& handOver, raster::QuadCornerList& quadCorners,
+             raster::EdgeTables& tables, const ModelTargets& targets, DepthAfter after = DepthAfter::kAsDrawn);
+  void Finish();
   // The last frame's table rows into the tables it was drawn on, where
   // they are still the bands' own; the tables are then the caller's again,
   // to read or change, and the next frame's bands start from them.
@@ -126,8 +142,9 @@ class BandedFaces {
 
   // Hands this frame's faces over into a thread's own list, with the
   // hand-over records given; the screen rows the shown faces span, summed.
-  int64_t ListShownFaces(const ModelState& state, BandThread& faces, FaceHandOver& handOver,
-                         raster::QuadCornerList& quadCorners);
+  int64_t ListShownFaces(BandThread& faces, FaceHandOver& handOver, raster::QuadCornerList& quadCorners);
+  // One band of the frame Start began, on thread `thread`.
+  void DrawBand(size_t band, size_t thread);
 
   runtime::BandWorkers workers_;
   int64_t rowsForBands_;
@@ -137,6 +154,14 @@ class BandedFaces {
   // The tables the last frame was drawn on in bands, while they lag behind
   // the bands' own (until SettleTables).
   raster::EdgeTables* behind_ = nullptr;
+  // The frame Start began, for its bands.
+  const ModelState* frameState_ = nullptr;
+  std::array<uint8_t, 2> eyeColours_{};
+  std::optional<ModelTargets> targets_;
+  DepthAfter after_ = DepthAfter::kAsDrawn;
+  raster::EdgeTables* givenTables_ = nullptr;
+  bool fromBands_ = false;  // the bands start from their own tables
+  std::function<void(size_t, size_t)> drawBand_;
 };
 
 }  // namespace ironbars::scenes::model

@@ -44,7 +44,11 @@ uint8_t ModelScene::RunModelScene(const SceneBuffers& buffers) {
     const int16_t yaw = WholeAngle(state.camera.CameraYaw);
     const int16_t pitch = WholeAngle(state.camera.CameraPitch);
     ProjectVertices(state, yaw, pitch);
-    faces.Draw(state, handOver, quadCorners_, tables_, targets, DepthAfter::kFar);
+    // The machine runs on to the frame's copy while the other threads
+    // finish their bands.
+    faces.Start(state, handOver, quadCorners_, tables_, targets, DepthAfter::kFar);
+    pc_.AwaitScreenCopy();
+    faces.Finish();
     PresentModelFrame(buffers, DepthAfter::kFar);
     if (state.SceneEndFlag != 0) {
       ended = kEndedByScript;

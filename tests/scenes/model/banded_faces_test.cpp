@@ -94,6 +94,39 @@ TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
   }
 }
 
+// Between Start and Finish the scene lets the machine run on to the
+// frame's copy, and the script may change the state (the eye colours among
+// it) while the other threads still draw: the frame is drawn from the state
+// as it stood at Start.
+TEST(BandedFaces, TheStateMayChangeBetweenStartAndFinish) {
+  Drawing one(1);
+  Drawing split(8, DepthAfter::kFar);
+  int call = 0;
+  for (const int calls : {1, 799, 7, 7, 7}) {
+    call += calls;
+    one.Frame(calls);
+    for (int c = 0; c < calls; ++c) {
+      --split.clock.FrameCountdown;
+      StepModelScript(split.state, split.clock);
+    }
+    PoseFigure(split.state);
+    ProjectVertices(split.state, WholeAngle(split.state.camera.CameraYaw), WholeAngle(split.state.camera.CameraPitch));
+    split.faces.Start(split.state, split.handOver, split.quad, split.tables,
+                      {std::span<const uint8_t, platform::kBlockBytes>(split.texture),
+                       std::span<uint8_t, platform::kBlockBytes>(split.frame),
+                       std::span<uint8_t, raster::kDepthBufferBytes>(split.depth)},
+                      DepthAfter::kFar);
+    const ModelState before = split.state;
+    split.state.EyeColours = {250, 251};
+    split.state.camera.CameraYaw += 12'345;
+    split.faces.Finish();
+    split.state = before;
+    split.faces.SettleTables();
+    ASSERT_EQ(split.frame, one.frame) << "script call " << call;
+    ASSERT_TRUE(SameRecords(split, one)) << "script call " << call;
+  }
+}
+
 // Some tables noise, the same for every run given it.
 void FillWithNoise(raster::EdgeTables& tables, uint32_t seed) {
   for (raster::EdgeSide* side : {&tables.left, &tables.right}) {
