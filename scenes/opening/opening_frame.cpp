@@ -141,27 +141,30 @@ constexpr uint8_t Complement(uint8_t a) { return static_cast<uint8_t>(~a); }
 constexpr uint8_t RoundedUpAverage(uint8_t a, uint8_t b) {
   return static_cast<uint8_t>((unsigned{a} + unsigned{b} + 1) >> 1);
 }
-// The colour maps as compares and selects. The odd column's map is the
-// even column's one step on: OddColumnColour(a) = EvenColumnColour(a + 1).
-constexpr uint8_t SelectInLane(bool which, uint8_t ifTrue, uint8_t ifFalse) {
-  const auto mask = raster::LaneMask<uint8_t>(which);
-  return static_cast<uint8_t>((ifTrue & mask) | (ifFalse & ~mask));
+// The colour maps on the complement c of the final average, in lanes. The
+// odd column's map is the even column's one step on: OddColumnColour(a) =
+// EvenColumnColour(a + 1). With t = a - 2 (wrapping), the trail colours 3-82
+// are t = 1-80, the averages that light up (83-129) t = 81-127, and
+// everything else, the lettering's range and 0-2, is t as a signed byte at
+// most 0. With w = t + 128 (a = 255 - c, so w = 125 - c for the even column,
+// 126 - c for the odd), those are w - 128 where w is 129 or more, and the
+// rest saturates to 0; then the clamp to 80, and the background, 1, for what
+// came to 0. No compare or select: a subtraction, a saturating subtraction,
+// a minimum and a maximum.
+constexpr uint8_t ColourOfComplement(uint8_t c, uint8_t bias) {
+  const auto w = static_cast<uint8_t>(bias - c);
+  const auto t = static_cast<uint8_t>(w > 128 ? w - 128 : 0);
+  return std::max<uint8_t>(std::min<uint8_t>(t, 80), kBackground);
 }
-// With t = a - 2 (wrapping), the trail colours 3-82 are t = 1-80, the
-// averages that light up (83-129) t = 81-127, and everything else, the
-// lettering's range and 0-2, is t as a signed byte at most 0: so the colour
-// is min(t, 80) where t is positive as a signed byte, else the background.
-constexpr uint8_t EvenColumnColourInLane(uint8_t a) {
-  const auto t = static_cast<uint8_t>(a - 2);
-  return SelectInLane(static_cast<int8_t>(t) > 0, std::min<uint8_t>(t, 80), kBackground);
-}
+constexpr uint8_t kEvenBias = 125;
+constexpr uint8_t kOddBias = 126;
 static_assert(
     [] {
       for (unsigned a = 0; a < 256; ++a) {
         const auto v = static_cast<uint8_t>(a);
         const auto w = static_cast<uint8_t>(255 - a / 3);
-        if (EvenColumnColourInLane(v) != EvenColumnColour(v) ||
-            EvenColumnColourInLane(static_cast<uint8_t>(v + 1)) != OddColumnColour(v) ||
+        if (ColourOfComplement(Complement(v), kEvenBias) != EvenColumnColour(v) ||
+            ColourOfComplement(Complement(v), kOddBias) != OddColumnColour(v) ||
             Complement(RoundedUpAverage(Complement(v), Complement(w))) != Average(v, w)) {
           return false;
         }
@@ -170,59 +173,78 @@ static_assert(
     }(),
     "the lanes' forms agree with the reference's");
 
-// The fast filter: rows 1-198 as one run of kLanes-pixel groups (63,360 =
-// 1,980 x 32), each lane working out both chains and keeping its column's.
-void FilterInLanes(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
+constexpr size_t kHalfWidth = kScreenWidth / 2;
+
+// A work row split by column parity and complemented, once for the three
+// output rows that read it: even[j] = ~row[2j], odd[1 + j] = ~row[2j + 1].
+// Around them the neighbours the linear picture gives the row's ends: odd[0]
+// is the byte left of column 0 (column 319 of the row above; above row 0 the
+// block's last byte), even[160] the byte right of column 319 (column 0 of
+// the row below).
+struct SplitRow {
+  std::array<uint8_t, kHalfWidth + 1> even;
+  std::array<uint8_t, kHalfWidth + 1> odd;
+};
+
+void SplitWorkRow(std::span<const uint8_t, platform::kBlockBytes> work, size_t row, SplitRow& split) {
+  const size_t first = row * kScreenWidth;
+  const uint8_t* w = work.data() + first;
+  for (size_t j = 0; j < kHalfWidth; ++j) {
+    split.even[j] = Complement(w[2 * j]);
+    split.odd[j + 1] = Complement(w[2 * j + 1]);
+  }
+  split.odd[0] = Complement(work[first == 0 ? platform::kBlockBytes - 1 : first - 1]);
+  split.even[kHalfWidth] = Complement(work[first + kScreenWidth]);  // below row 199: byte 64,000, never used
+}
+
+// One output row from the split rows above, at and below it, kLanes even
+// and kLanes odd columns at a time, each chain only in its own columns.
+// Even column 2j's neighbours: upper-left odd[j] of the row above (the odd
+// column left of it), upper even[j], upper-right odd[j + 1], left and right
+// odd[j] and odd[j + 1] of its own row, and the row below's three as above;
+// odd column 2j + 1's: upper odd[j + 1], left even[j], right even[j + 1],
+// lower odd[j + 1] below.
+void FilterSplitRows(const SplitRow& above, const SplitRow& here, const SplitRow& below, uint8_t* out) {
   using raster::kLanes;
-  constexpr size_t kFirst = kScreenWidth;
-  constexpr size_t kEnd = 199 * kScreenWidth;
-  static_assert((kEnd - kFirst) % kLanes == 0 && kLanes % 2 == 0);
-  const uint8_t* w = work.data();
-  // A group starts on an even column: its odd lanes are the odd columns.
-  constexpr std::array<uint8_t, kLanes> kOddLanes = [] {
-    std::array<uint8_t, kLanes> lanes{};
-    for (size_t k = 1; k < kLanes; k += 2) lanes[k] = 0xFF;
-    return lanes;
-  }();
-  std::array<uint8_t, kLanes> upperLeft{};
-  std::array<uint8_t, kLanes> out{};
-  for (size_t p = kFirst; p < kEnd; p += kLanes) {
-    if (p == kFirst) {
-      upperLeft[0] = work[platform::kBlockBytes - 1];
-      std::memcpy(upperLeft.data() + 1, w + p - kScreenWidth, kLanes - 1);
-    } else {
-      std::memcpy(upperLeft.data(), w + p - kScreenWidth - 1, kLanes);
-    }
-    const uint8_t* up = w + p - kScreenWidth;
-    const uint8_t* left = w + p - 1;
-    const uint8_t* right = w + p + 1;
-    const uint8_t* downLeft = w + p + kScreenWidth - 1;
+  static_assert(kHalfWidth % kLanes == 0);
+  for (size_t j = 0; j < kHalfWidth; j += kLanes) {
+    std::array<uint8_t, kLanes> even{};
+    std::array<uint8_t, kLanes> odd{};
     for (size_t k = 0; k < kLanes; ++k) {
-      // The neighbours' complements: upper-left, upper, upper-right, left,
-      // right, lower-left, lower, lower-right.
-      const uint8_t ul = Complement(upperLeft[k]);
-      const uint8_t u = Complement(up[k]);
-      const uint8_t ur = Complement(up[k + 1]);
-      const uint8_t l = Complement(left[k]);
-      const uint8_t r = Complement(right[k]);
-      const uint8_t dl = Complement(downLeft[k]);
-      const uint8_t d = Complement(downLeft[k + 1]);
-      const uint8_t dr = Complement(downLeft[k + 2]);
-      uint8_t even = RoundedUpAverage(ul, u);
-      even = RoundedUpAverage(even, ur);
-      even = RoundedUpAverage(even, l);
-      even = RoundedUpAverage(even, r);
-      even = RoundedUpAverage(even, dl);
-      even = RoundedUpAverage(even, d);
-      even = RoundedUpAverage(even, dr);
-      uint8_t odd = RoundedUpAverage(u, l);
-      odd = RoundedUpAverage(odd, r);
-      odd = RoundedUpAverage(odd, d);
-      // Complemented back, an odd lane's one step on, through one map.
-      const auto chosen = static_cast<uint8_t>((Complement(odd) & kOddLanes[k]) | (Complement(even) & ~kOddLanes[k]));
-      out[k] = EvenColumnColourInLane(static_cast<uint8_t>(chosen + (kOddLanes[k] & 1)));
+      const size_t i = j + k;
+      uint8_t e = RoundedUpAverage(above.odd[i], above.even[i]);
+      e = RoundedUpAverage(e, above.odd[i + 1]);
+      e = RoundedUpAverage(e, here.odd[i]);
+      e = RoundedUpAverage(e, here.odd[i + 1]);
+      e = RoundedUpAverage(e, below.odd[i]);
+      e = RoundedUpAverage(e, below.even[i]);
+      e = RoundedUpAverage(e, below.odd[i + 1]);
+      uint8_t o = RoundedUpAverage(above.odd[i + 1], here.even[i]);
+      o = RoundedUpAverage(o, here.even[i + 1]);
+      o = RoundedUpAverage(o, below.odd[i + 1]);
+      even[k] = ColourOfComplement(e, kEvenBias);
+      odd[k] = ColourOfComplement(o, kOddBias);
     }
-    std::memcpy(frame.data() + p, out.data(), kLanes);
+    for (size_t k = 0; k < kLanes; ++k) {
+      out[2 * (j + k)] = even[k];
+      out[2 * (j + k) + 1] = odd[k];
+    }
+  }
+}
+
+// The fast filter: each work row split once into a ring of four, which
+// stays in the first-level cache, and rows 1-198 filtered from it. A row is
+// split a row ahead of its first use: the filter's loads straddle the
+// split's stores, and a load that needs two stores still in flight waits for
+// them to reach the cache.
+void FilterInLanes(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
+  constexpr size_t kRing = 4;
+  std::array<SplitRow, kRing> ring{};
+  for (size_t row = 0; row < 3; ++row) SplitWorkRow(work, row, ring[row]);
+  for (size_t row = 1; row <= 198; ++row) {
+    if (row + 2 < kScreenHeight) SplitWorkRow(work, row + 2, ring[(row + 2) % kRing]);
+    FilterSplitRows(ring[(row - 1) % kRing], ring[row % kRing], ring[(row + 1) % kRing],
+                    frame.data() + row * kScreenWidth);
   }
 }
 
@@ -258,18 +280,18 @@ void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block f
   }
 }
 
-void OpeningFrame::ComposeOpeningFrame(Block frameBuffer, Block workBuffer) {
-  MagnifyPicture(frameBuffer, workBuffer);
+void OpeningFrame::ComposeOpeningFrame(Block frameBuffer, Block workBuffer, raster::PixelLoops loops) {
+  MagnifyPicture(frameBuffer, workBuffer, loops);
   // One whole read of the countdown; only its sign matters.
   if (clock_.FrameCountdown >= 0) AddCentreNoise(workBuffer, state.NoisePhase, assets::NoiseTable);
-  FilterPicture(workBuffer, frameBuffer);
+  FilterPicture(workBuffer, frameBuffer, loops);
   for (size_t row = 0; row < kScreenHeight; ++row) {
     frameBuffer[row * kScreenWidth] = kBackground;
     frameBuffer[row * kScreenWidth + kScreenWidth - 1] = kBackground;
   }
   raster::WalkOpeningQuad(camera_.ScreenCorners, quadCorners_, edgeTables_);
   raster::FillTexturedSpans(assets::LetteringTexture, frameBuffer.first<raster::kPictureBytes>(), camera_.ScreenCorners,
-                            edgeTables_);
+                            edgeTables_, loops);
   std::fill_n(frameBuffer.begin(), kScreenWidth, kBackground);
   pc_.CopyToScreen(frameBuffer.first<platform::kScreenBytes>());
 }

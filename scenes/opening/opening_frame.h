@@ -45,14 +45,15 @@ void FilterPicture(std::span<const uint8_t, platform::kBlockBytes> work, Block f
 
 // The whole frame: the magnification, the noise while FrameCountdown is 0
 // or more, the filter, the background on the side columns, the lettered
-// quad, the background on the top row, and the copy to the screen.
+// quad, the background on the top row, and the copy to the screen. `loops`
+// picks the pixel loops of every step.
 class OpeningFrame {
  public:
   OpeningFrame(platform::Pc& pc, const runtime::FrameClockState& clock, const CameraState& camera,
                const raster::QuadCornerList& quadCorners, raster::EdgeTables& edgeTables)
       : pc_(pc), clock_(clock), camera_(camera), quadCorners_(quadCorners), edgeTables_(edgeTables) {}
 
-  void ComposeOpeningFrame(Block frameBuffer, Block workBuffer);
+  void ComposeOpeningFrame(Block frameBuffer, Block workBuffer, raster::PixelLoops loops = raster::PixelLoops::kFast);
 
   OpeningFrameState state;
 

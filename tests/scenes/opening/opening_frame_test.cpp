@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "scenes/opening/camera.h"
 #include "support/recorders.h"
 
 namespace ironbars::scenes::opening {
@@ -205,6 +206,92 @@ TEST(OpeningLoops, FastAndReferenceAgreeOnNoise) {
     MagnifyPicture(fast.frame, fast.work, raster::PixelLoops::kFast);
     ASSERT_TRUE(fast.workBytes == reference.workBytes) << "the magnification, seed " << seed;
   }
+}
+
+// One bright or dark pixel on an even ground, at the places where the fast
+// filter's rows meet their neighbours: the ends of rows 0, 1, 198 and 199
+// (left of column 0 is the row above's column 319), the block's last byte
+// (row 1's first upper-left neighbour) and the bytes past the picture.
+TEST(OpeningLoops, FastAndReferenceAgreeAroundTheRowEnds) {
+  struct Spike {
+    size_t at;
+    uint8_t ground;
+    uint8_t value;
+  };
+  constexpr size_t kLast = platform::kBlockBytes - 1;
+  for (const Spike& spike : {Spike{0, 40, 255}, Spike{319, 40, 255}, Spike{320, 130, 0}, Spike{639, 130, 0},
+                             Spike{640, 82, 200}, Spike{959, 3, 129}, Spike{198 * 320, 40, 255},
+                             Spike{198 * 320 + 319, 40, 255}, Spike{199 * 320, 130, 0}, Spike{199 * 320 + 1, 2, 255},
+                             Spike{199 * 320 + 319, 130, 0}, Spike{64'000, 130, 0}, Spike{kLast, 130, 0},
+                             Spike{kLast, 0, 130}, Spike{160 * 320 + 161, 81, 83}}) {
+    Pictures reference;
+    std::fill(reference.workBytes.begin(), reference.workBytes.end(), spike.ground);
+    reference.workBytes[spike.at] = spike.value;
+    Pictures fast = reference;
+    fast.frame = Block{fast.frameBytes.data(), platform::kBlockBytes};
+    FilterPicture(reference.work, reference.frame, raster::PixelLoops::kReference);
+    FilterPicture(reference.work, fast.frame, raster::PixelLoops::kFast);
+    for (size_t i = 0; i < platform::kBlockBytes; ++i) {
+      ASSERT_EQ(fast.frameBytes[i], reference.frameBytes[i])
+          << "pixel " << i << " with " << int{spike.value} << " at " << spike.at << " on " << int{spike.ground};
+    }
+  }
+}
+
+// A whole opening, frame after frame, the camera scripted as the frame clock
+// ticks it, composed with each set of loops from the same noise in both
+// buffers: the pictures, the work buffers (which the model scene takes over
+// next) and what reaches the screen agree after every frame, through the
+// lettering's sweeps and the noise, and after the countdown in the frames
+// without noise.
+TEST(OpeningLoops, FastAndReferenceComposeTheSameOpening) {
+  struct Run {
+    explicit Run(uint32_t seed) {
+      pc.SetVideoMode(platform::kModeGraphics);
+      std::mt19937 random(seed);
+      for (uint8_t& b : p.frameBytes) b = static_cast<uint8_t>(random());
+      for (uint8_t& b : p.workBytes) b = static_cast<uint8_t>(random());
+    }
+    void Frame(raster::PixelLoops loops) {
+      if (++frames % 2 == 0) {
+        --frameClock.FrameCountdown;
+        if (frameClock.TimelinePhase == runtime::kMiddleLinePhase) script.CameraPhase0();
+        if (frameClock.TimelinePhase == runtime::kBottomLinePhase) script.CameraPhase1();
+        if (frameClock.TimelinePhase == runtime::kTopLinePhase) script.CameraPhase2();
+      }
+      TransformQuadCorners(camera, frameClock.TimelinePhase);
+      opening.ComposeOpeningFrame(p.frame, p.work, loops);
+    }
+    platform::VirtualClock clock;
+    platform::Pc pc{clock};
+    runtime::FrameClockState frameClock;
+    CameraState camera;
+    raster::QuadCornerList quad{{{16, 528}, {2288, 528}, {2288, 1056}, {16, 1056}}};
+    raster::EdgeTables tables;
+    CameraScript script{camera, frameClock, quad};
+    OpeningFrame opening{pc, frameClock, camera, quad, tables};
+    Pictures p;
+    int frames = 0;
+  };
+  Run reference(7);
+  Run fast(7);
+  int withoutNoise = 0;
+  int lettered = 0;
+  while (withoutNoise < 60) {
+    reference.Frame(raster::PixelLoops::kReference);
+    fast.Frame(raster::PixelLoops::kFast);
+    ASSERT_TRUE(fast.p.frameBytes == reference.p.frameBytes) << "the picture, frame " << fast.frames;
+    ASSERT_TRUE(fast.p.workBytes == reference.p.workBytes) << "the work buffer, frame " << fast.frames;
+    ASSERT_TRUE(std::equal(fast.pc.ScreenMemory().begin(), fast.pc.ScreenMemory().end(),
+                           reference.pc.ScreenMemory().begin()))
+        << "the screen, frame " << fast.frames;
+    ASSERT_EQ(fast.opening.state.NoisePhase, reference.opening.state.NoisePhase);
+    if (fast.frameClock.FrameCountdown < 0) ++withoutNoise;
+    const auto picture = std::span(fast.p.frameBytes).first(platform::kScreenBytes);
+    if (std::any_of(picture.begin(), picture.end(), [](uint8_t b) { return b >= 200; })) ++lettered;
+  }
+  EXPECT_GT(fast.frames, 1'500) << "the whole opening ran";
+  EXPECT_GT(lettered, 1'000) << "the lettering was on the screen";
 }
 
 TEST(ComposeOpeningFrame, AnAllOnePictureWithoutNoiseOrQuadStaysAllOne) {
