@@ -13,6 +13,7 @@
 #include "raster/fixed_point.h"
 #include "raster/pixel_loops.h"
 #include "raster/quad.h"
+#include "raster/vector_lanes.h"
 
 namespace ironbars::raster {
 
@@ -121,6 +122,58 @@ class TexelLanes {
   uint16_t line_;
   uint16_t du_;
   uint16_t dv_;
+};
+
+// The texels of a row's pixels for the fast loops, a group of 16 at a time
+// in vector registers (the vector loops' groups). Lane k's texture position is the group's first plus
+// k steps, modulo 2^16 as the stepped position; its texel's offset is the
+// line's texel byte above the column's, (line & 0xFF00) | column >> 8, since
+// the texture's rows are 256 texels. The offsets are formed in 16-bit lanes
+// and the texels read one by one from them (bytes have no vector gather
+// before AVX2), two to a 16-bit lane, so that a group's texels come together
+// in a register and not through byte stores that a vector load would wait
+// on.
+class TexelGroups {
+ public:
+  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : texture_(texture.data()),
+        groupColumn_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.du)))),
+        groupLine_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.dv)))) {
+    const U16x8 du = Broadcast16(static_cast<uint16_t>(row.du));
+    const U16x8 dv = Broadcast16(static_cast<uint16_t>(row.dv));
+    column_[0] = Broadcast16(row.column) + kLowLanes * du;
+    column_[1] = Broadcast16(row.column) + kHighLanes * du;
+    line_[0] = Broadcast16(row.line) + kLowLanes * dv;
+    line_[1] = Broadcast16(row.line) + kHighLanes * dv;
+  }
+  // The texels of the group's first `count` lanes and up to seven more
+  // (every offset lies in the texture), and the position a group on.
+  U8x16 Next(size_t count) {
+    U16x8 pairs{};
+    TexelPairs<0>(pairs, (line_[0] & 0xFF00) | column_[0] >> 8);
+    if (count > kHalfGroup) TexelPairs<kHalfGroup / 2>(pairs, (line_[1] & 0xFF00) | column_[1] >> 8);
+    for (size_t half = 0; half < 2; ++half) {
+      column_[half] += groupColumn_;
+      line_[half] += groupLine_;
+    }
+    return LaneCast<U8x16>(pairs);
+  }
+
+ private:
+  // The texels at the eight offsets into 16-bit lanes `first` to
+  // `first` + 3, the even offset's in the low byte.
+  template <size_t kFirst>
+  void TexelPairs(U16x8& pairs, U16x8 offsets) const {
+    for (size_t k = 0; k < kHalfGroup; k += 2) {
+      pairs[kFirst + k / 2] = static_cast<uint16_t>(texture_[offsets[k]] | texture_[offsets[k + 1]] << 8);
+    }
+  }
+
+  const uint8_t* texture_;
+  U16x8 groupColumn_;
+  U16x8 groupLine_;
+  U16x8 column_[2]{};
+  U16x8 line_[2]{};
 };
 
 }  // namespace ironbars::raster
