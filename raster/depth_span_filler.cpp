@@ -328,32 +328,14 @@ struct FlatColours {
   U8x16 colour;
 };
 
-// The colours of a textured span's pixels, a group at a time. Lane k's
-// texture position is the group's first plus k steps, modulo 2^16 as the
-// stepped position; its texel's offset is the line's texel byte above the
-// column's, (line & 0xFF00) | column >> 8, since the texture's rows are 256
-// texels. The offsets are formed in 16-bit lanes and the texels then read
-// one by one from them (bytes have no vector gather before AVX2), two to a
-// 16-bit lane, so that the group's texels come together in a register and
-// not through byte stores that a vector load would wait on.
+// The colours of a textured span's pixels, a group at a time
+// (TexelGroups), or one by one for a short run.
 class TexturedColours {
  public:
   static constexpr bool kSkipsHiddenGroups = true;
   TexturedColours(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
-      : texture_(texture.data()),
-        start_(row),
-        groupColumn_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.du)))),
-        groupLine_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.dv)))) {}
-  void Start(size_t i) {
-    const U16x8 column = Broadcast16(PositionAfter(start_.column, i, start_.du));
-    const U16x8 line = Broadcast16(PositionAfter(start_.line, i, start_.dv));
-    const U16x8 du = Broadcast16(static_cast<uint16_t>(start_.du));
-    const U16x8 dv = Broadcast16(static_cast<uint16_t>(start_.dv));
-    column_[0] = column + kLowLanes * du;
-    column_[1] = column + kHighLanes * du;
-    line_[0] = line + kLowLanes * dv;
-    line_[1] = line + kHighLanes * dv;
-  }
+      : texture_(texture.data()), start_(row), groups_(texture, row.du, row.dv) {}
+  void Start(size_t i) { groups_.MoveTo(start_, i); }
   void DrawShortRun(uint8_t* pixels, uint8_t* entries, size_t count, uint32_t value, int16_t step, size_t i) const {
     uint16_t column = PositionAfter(start_.column, i, start_.du);
     uint16_t line = PositionAfter(start_.line, i, start_.dv);
@@ -367,38 +349,13 @@ class TexturedColours {
       return texel;
     });
   }
-  void Skip() {
-    for (size_t half = 0; half < 2; ++half) {
-      column_[half] += groupColumn_;
-      line_[half] += groupLine_;
-    }
-  }
-  // The texels of the first `count` lanes and up to seven more (every
-  // offset lies in the texture).
-  U8x16 Next(size_t count) {
-    U16x8 pairs{};
-    TexelPairs<0>(pairs, (line_[0] & 0xFF00) | column_[0] >> 8);
-    if (count > kHalfGroup) TexelPairs<kHalfGroup / 2>(pairs, (line_[1] & 0xFF00) | column_[1] >> 8);
-    Skip();
-    return LaneCast<U8x16>(pairs);
-  }
+  void Skip() { groups_.Skip(); }
+  U8x16 Next(size_t count) { return groups_.Next(count); }
 
  private:
-  // The texels at the eight offsets into 16-bit lanes `first` to
-  // `first` + 3, the even offset's in the low byte.
-  template <size_t kFirst>
-  void TexelPairs(U16x8& pairs, U16x8 offsets) const {
-    for (size_t k = 0; k < kHalfGroup; k += 2) {
-      pairs[kFirst + k / 2] = static_cast<uint16_t>(texture_[offsets[k]] | texture_[offsets[k + 1]] << 8);
-    }
-  }
-
   const uint8_t* texture_;
   TexturedRow start_;
-  U16x8 groupColumn_;
-  U16x8 groupLine_;
-  U16x8 column_[2]{};
-  U16x8 line_[2]{};
+  TexelGroups groups_;
 };
 
 }  // namespace

@@ -135,16 +135,33 @@ class TexelLanes {
 // on.
 class TexelGroups {
  public:
+  // From the row's first pixel on.
   TexelGroups(std::span<const uint8_t, kTextureBytes> texture, const TexturedRow& row)
+      : TexelGroups(texture, row.du, row.dv) {
+    MoveTo(row, 0);
+  }
+  // With these steps, from where MoveTo puts it before the first group.
+  TexelGroups(std::span<const uint8_t, kTextureBytes> texture, int16_t du, int16_t dv)
       : texture_(texture.data()),
-        groupColumn_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.du)))),
-        groupLine_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(row.dv)))) {
+        groupColumn_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(du)))),
+        groupLine_(Broadcast16(static_cast<uint16_t>(kGroupPixels * static_cast<uint16_t>(dv)))) {}
+  // The next group starts at the row's pixel `i`.
+  void MoveTo(const TexturedRow& row, size_t i) {
+    const U16x8 column = Broadcast16(PositionAfter(row.column, i, row.du));
+    const U16x8 line = Broadcast16(PositionAfter(row.line, i, row.dv));
     const U16x8 du = Broadcast16(static_cast<uint16_t>(row.du));
     const U16x8 dv = Broadcast16(static_cast<uint16_t>(row.dv));
-    column_[0] = Broadcast16(row.column) + kLowLanes * du;
-    column_[1] = Broadcast16(row.column) + kHighLanes * du;
-    line_[0] = Broadcast16(row.line) + kLowLanes * dv;
-    line_[1] = Broadcast16(row.line) + kHighLanes * dv;
+    column_[0] = column + kLowLanes * du;
+    column_[1] = column + kHighLanes * du;
+    line_[0] = line + kLowLanes * dv;
+    line_[1] = line + kHighLanes * dv;
+  }
+  // The position a group on, its texels not read.
+  void Skip() {
+    for (size_t half = 0; half < 2; ++half) {
+      column_[half] += groupColumn_;
+      line_[half] += groupLine_;
+    }
   }
   // The texels of the group's first `count` lanes and up to seven more
   // (every offset lies in the texture), and the position a group on.
@@ -152,10 +169,7 @@ class TexelGroups {
     U16x8 pairs{};
     TexelPairs<0>(pairs, (line_[0] & 0xFF00) | column_[0] >> 8);
     if (count > kHalfGroup) TexelPairs<kHalfGroup / 2>(pairs, (line_[1] & 0xFF00) | column_[1] >> 8);
-    for (size_t half = 0; half < 2; ++half) {
-      column_[half] += groupColumn_;
-      line_[half] += groupLine_;
-    }
+    Skip();
     return LaneCast<U8x16>(pairs);
   }
 
