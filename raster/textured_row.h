@@ -76,54 +76,6 @@ constexpr uint16_t PositionAfter(uint16_t start, size_t n, int16_t d) {
   return WrapAdd(start, static_cast<uint16_t>(static_cast<uint16_t>(n) * static_cast<uint16_t>(d)));
 }
 
-// The texels of a group of kLanes pixels for the fast loops, group after
-// group along a row. Lane k's position is the group's first plus k steps,
-// modulo 2^16 as the stepped position; its texel's offset is the line's
-// texel byte above the column's, (line & 0xFF00) | column >> 8, since the
-// texture's rows are 256 texels. The offsets are formed in 16-bit lanes and
-// the texels then read one by one from them: bytes have no vector gather
-// before AVX2, but the reads no longer wait on each other's position.
-class TexelLanes {
- public:
-  TexelLanes(std::span<const uint8_t, kTextureBytes> texture, uint16_t column, uint16_t line, int16_t du, int16_t dv)
-      : texture_(texture),
-        column_(column),
-        line_(line),
-        du_(static_cast<uint16_t>(du)),
-        dv_(static_cast<uint16_t>(dv)) {}
-  // The next group's texels into `out`, those of its first `count` lanes
-  // and up to seven more (every offset lies in the texture; the other lanes
-  // keep what they held), and the position a group on.
-  void Next(std::array<uint8_t, kLanes>& out, size_t count) {
-    std::array<uint16_t, kLanes> offset{};
-    for (size_t k = 0; k < kLanes; ++k) {
-      const auto column = static_cast<uint16_t>(column_ + kLaneNumbers[k] * du_);
-      const auto line = static_cast<uint16_t>(line_ + kLaneNumbers[k] * dv_);
-      offset[k] = static_cast<uint16_t>((line & 0xFF00u) | column >> 8);
-    }
-    // Eight texels a word: read back whole, byte stores into the group
-    // would stall the vector load that follows them.
-    for (size_t w = 0; w < count; w += 8) {
-      uint64_t word = 0;
-      for (size_t j = 0; j < 8; ++j) word |= uint64_t{texture_[offset[w + j]]} << (8 * j);
-      std::memcpy(out.data() + w, &word, 8);
-    }
-    Skip();
-  }
-  // The position a group on, its texels not read.
-  void Skip() {
-    column_ = PositionAfter(column_, kLanes, static_cast<int16_t>(du_));
-    line_ = PositionAfter(line_, kLanes, static_cast<int16_t>(dv_));
-  }
-
- private:
-  std::span<const uint8_t, kTextureBytes> texture_;
-  uint16_t column_;
-  uint16_t line_;
-  uint16_t du_;
-  uint16_t dv_;
-};
-
 // The texels of a row's pixels for the fast loops, a group of 16 at a time
 // in vector registers (the vector loops' groups). Lane k's texture position is the group's first plus
 // k steps, modulo 2^16 as the stepped position; its texel's offset is the

@@ -286,8 +286,9 @@ TEST_P(LoopsAgree, OnSeededRandomQuads) {
 // The fast loops' texel groups against the position stepped pixel by
 // pixel: starts and steps at the 16-bit limits, where a group's positions
 // wrap inside it, and texels that tell every offset apart (texel (u, v) is
-// u + 7v, modulo 256).
-TEST(TexelLanes, GroupsReadTheTexelsOfTheSteppedPosition) {
+// u + 7v, modulo 256); groups read whole and half (the first eight lanes),
+// from the row's first pixel and from one moved to.
+TEST(TexelGroups, GroupsReadTheTexelsOfTheSteppedPosition) {
   std::vector<uint8_t> texture(kTextureBytes);
   for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(i % 256 + 7 * (i / 256));
   const std::span<const uint8_t, kTextureBytes> t(texture);
@@ -302,19 +303,27 @@ TEST(TexelLanes, GroupsReadTheTexelsOfTheSteppedPosition) {
                                      {0x1234, 0xFEDC, 2100, -3300},
                                      {0xFF80, 0x0080, -256, 256}}};
   for (const Start& s : starts) {
-    TexelLanes lanes(t, s.column, s.line, s.du, s.dv);
-    TexturedRow stepped{};
-    stepped.du = s.du;
-    stepped.dv = s.dv;
-    stepped.column = s.column;
-    stepped.line = s.line;
-    std::array<uint8_t, kLanes> group{};
-    for (size_t g = 0; g < 3; ++g) {
-      lanes.Next(group, kLanes);
-      for (size_t k = 0; k < kLanes; ++k) {
-        ASSERT_EQ(group[k], Texel(t, stepped.column, stepped.line))
-            << "start " << s.column << "," << s.line << " step " << s.du << "," << s.dv << ", pixel " << g * kLanes + k;
-        StepTexture(stepped);
+    TexturedRow row{};
+    row.du = s.du;
+    row.dv = s.dv;
+    row.column = s.column;
+    row.line = s.line;
+    for (const size_t from : {size_t{0}, size_t{5}}) {
+      TexelGroups groups(t, row);
+      if (from > 0) groups.MoveTo(row, from);
+      TexturedRow stepped = row;
+      for (size_t i = 0; i < from; ++i) StepTexture(stepped);
+      for (size_t g = 0; g < 3; ++g) {
+        const size_t count = g == 1 ? kGroupPixels / 2 : kGroupPixels;
+        const U8x16 group = groups.Next(count);
+        for (size_t k = 0; k < kGroupPixels; ++k) {
+          if (k < count) {
+            ASSERT_EQ(group[k], Texel(t, stepped.column, stepped.line))
+                << "start " << s.column << "," << s.line << " step " << s.du << "," << s.dv << ", pixel "
+                << from + g * kGroupPixels + k;
+          }
+          StepTexture(stepped);
+        }
       }
     }
   }
