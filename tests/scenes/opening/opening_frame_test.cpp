@@ -219,11 +219,11 @@ TEST(OpeningLoops, FastAndReferenceAgreeAroundTheRowEnds) {
     uint8_t value;
   };
   constexpr size_t kLast = platform::kBlockBytes - 1;
-  for (const Spike& spike : {Spike{0, 40, 255}, Spike{319, 40, 255}, Spike{320, 130, 0}, Spike{639, 130, 0},
-                             Spike{640, 82, 200}, Spike{959, 3, 129}, Spike{198 * 320, 40, 255},
-                             Spike{198 * 320 + 319, 40, 255}, Spike{199 * 320, 130, 0}, Spike{199 * 320 + 1, 2, 255},
-                             Spike{199 * 320 + 319, 130, 0}, Spike{64'000, 130, 0}, Spike{kLast, 130, 0},
-                             Spike{kLast, 0, 130}, Spike{160 * 320 + 161, 81, 83}}) {
+  for (const Spike& spike :
+       {Spike{0, 40, 255}, Spike{319, 40, 255}, Spike{320, 130, 0}, Spike{639, 130, 0}, Spike{640, 82, 200},
+        Spike{959, 3, 129}, Spike{198 * 320, 40, 255}, Spike{198 * 320 + 319, 40, 255}, Spike{199 * 320, 130, 0},
+        Spike{199 * 320 + 1, 2, 255}, Spike{199 * 320 + 319, 130, 0}, Spike{64'000, 130, 0}, Spike{kLast, 130, 0},
+        Spike{kLast, 0, 130}, Spike{160 * 320 + 161, 81, 83}}) {
     Pictures reference;
     std::fill(reference.workBytes.begin(), reference.workBytes.end(), spike.ground);
     reference.workBytes[spike.at] = spike.value;
@@ -282,8 +282,8 @@ TEST(OpeningLoops, FastAndReferenceComposeTheSameOpening) {
     fast.Frame(raster::PixelLoops::kFast);
     ASSERT_TRUE(fast.p.frameBytes == reference.p.frameBytes) << "the picture, frame " << fast.frames;
     ASSERT_TRUE(fast.p.workBytes == reference.p.workBytes) << "the work buffer, frame " << fast.frames;
-    ASSERT_TRUE(std::equal(fast.pc.ScreenMemory().begin(), fast.pc.ScreenMemory().end(),
-                           reference.pc.ScreenMemory().begin()))
+    ASSERT_TRUE(
+        std::equal(fast.pc.ScreenMemory().begin(), fast.pc.ScreenMemory().end(), reference.pc.ScreenMemory().begin()))
         << "the screen, frame " << fast.frames;
     ASSERT_EQ(fast.opening.state.NoisePhase, reference.opening.state.NoisePhase);
     if (fast.frameClock.FrameCountdown < 0) ++withoutNoise;
