@@ -135,6 +135,25 @@ TEST_F(Machine, ASecondCopyInOnePeriodWaitsForTheNextAndEachPictureShowsOnce) {
   EXPECT_EQ(firsts, (std::vector<uint8_t>{0, 1, 2, 3, 4}));
 }
 
+// The wait alone (the model scene finishes its bands meanwhile): after a
+// copy it runs the machine to the next retrace, where the copy that
+// follows is written at once; with no copy yet in the period it waits not.
+TEST_F(Machine, AwaitingTheCopyIsTheWaitACopyWouldMake) {
+  pc.SetVideoMode(kModeGraphics);
+  WaitRetrace(pc);
+  const std::vector<uint8_t> screen(kScreenBytes, 5);
+  const MachineTime start = pc.Now();
+  pc.AwaitScreenCopy();
+  EXPECT_EQ(pc.Now(), start) << "no copy yet in this period";
+  pc.CopyToScreen(screen);
+  pc.AwaitScreenCopy();
+  const MachineTime retrace = pc.Now();
+  EXPECT_GT(retrace, start);
+  EXPECT_EQ(display.shown().size(), 2u) << "the wait ends at the next retrace";
+  pc.CopyToScreen(screen);
+  EXPECT_EQ(pc.Now(), retrace) << "the copy after the wait is written at once";
+}
+
 TEST_F(Machine, ScanOutTakesTheDacAsItStoodAtTheRetrace) {
   pc.SetVideoMode(kModeGraphics);
   pc.Out8(port::kDacWriteIndex, 5);
