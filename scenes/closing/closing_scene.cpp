@@ -38,33 +38,36 @@ void MeltOneByOne(std::span<const uint8_t, platform::kBlockBytes> screen,
   }
 }
 
-// The fast pass: rows 50-199 as one run of kLanes-cell groups (48,000 =
-// 1,500 x 32), each lane counting its block's live cells and looking the
-// count up as compares and selects (the table's entries that are not their
-// own index).
+// The fast pass: rows 50-199 as one flat run taken a stretch at a time.
+// A cell's count is the sum of its three columns' counts, so each stretch
+// first counts the live cells of every column (the cell above, itself and
+// the one below) and then adds each cell's three columns, both in vector
+// lanes. The count's value is looked up as compares and exclusive ors: a
+// count differs from its value in at most one of the table's entries.
 void MeltInLanes(std::span<const uint8_t, platform::kBlockBytes> screen,
                  std::span<uint8_t, platform::kBlockBytes> next) {
-  using raster::kLanes;
-  static_assert((kMeltEnd - kMeltFirst) % kLanes == 0);
-  std::array<uint8_t, kLanes> out{};
-  for (size_t p = kMeltFirst; p < kMeltEnd; p += kLanes) {
-    const uint8_t* above = screen.data() + p - kScreenWidth - 1;
-    const uint8_t* here = screen.data() + p - 1;
-    const uint8_t* below = screen.data() + p + kScreenWidth - 1;
-    for (size_t k = 0; k < kLanes; ++k) {
-      const auto count =
-          static_cast<uint8_t>((above[k] >= kAlive) + (above[k + 1] >= kAlive) + (above[k + 2] >= kAlive) +
-                               (here[k] >= kAlive) + (here[k + 1] >= kAlive) + (here[k + 2] >= kAlive) +
-                               (below[k] >= kAlive) + (below[k + 1] >= kAlive) + (below[k + 2] >= kAlive));
-      uint8_t value = count;
+  constexpr size_t kStretch = 2400;  // 20 stretches of 7.5 rows, in the first-level cache
+  static_assert((kMeltEnd - kMeltFirst) % kStretch == 0);
+  // Column counts of cells p - 1 .. p + kStretch.
+  std::array<uint8_t, kStretch + 2> columns{};
+  const uint8_t* cells = screen.data();
+  for (size_t p = kMeltFirst; p < kMeltEnd; p += kStretch) {
+    const uint8_t* above = cells + p - 1 - kScreenWidth;
+    const uint8_t* here = cells + p - 1;
+    const uint8_t* below = cells + p - 1 + kScreenWidth;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      columns[k] = static_cast<uint8_t>((above[k] >= kAlive) + (here[k] >= kAlive) + (below[k] >= kAlive));
+    }
+    uint8_t* out = next.data() + p;
+    for (size_t k = 0; k < kStretch; ++k) {
+      const auto count = static_cast<uint8_t>(columns[k] + columns[k + 1] + columns[k + 2]);
+      uint8_t flips = 0;
       for (uint8_t n = 0; n < MeltTable.size(); ++n) {
         if (MeltTable[n] == n) continue;
-        const auto mask = raster::LaneMask<uint8_t>(count == n);
-        value = static_cast<uint8_t>((MeltTable[n] & mask) | (value & ~mask));
+        flips |= static_cast<uint8_t>(raster::LaneMask<uint8_t>(count == n) & (MeltTable[n] ^ n));
       }
-      out[k] = value;
+      out[k] = static_cast<uint8_t>(count ^ flips);
     }
-    std::memcpy(next.data() + p, out.data(), kLanes);
   }
 }
 

@@ -86,13 +86,15 @@ TEST(MeltPass, RowsAbove50AreReadButNeverWritten) {
   for (size_t i = 0; i < kMeltFirst; ++i) ASSERT_EQ(c.next[i], 0xEE) << i;
 }
 
-// The fast pass against the reference pass on screens of noise, cells of
-// 0-11 so that about half are alive, over the whole block.
+// The fast pass against the reference pass on screens of noise over the
+// whole block: cells of 0-11, so that about half are alive and every count
+// comes up, and cells of 0-255, where a signed compare would take the
+// colours above 127 for dead ones.
 TEST(MeltLoops, FastAndReferenceAgreeOnNoise) {
-  for (const uint32_t seed : {1u, 2u, 3u}) {
+  for (const auto& [seed, colours] : {std::pair{1u, 12u}, {2u, 12u}, {3u, 12u}, {4u, 256u}}) {
     std::mt19937 random(seed);  // 32-bit results
     Cells c;
-    for (uint8_t& b : c.screen) b = static_cast<uint8_t>(random() % 12);
+    for (uint8_t& b : c.screen) b = static_cast<uint8_t>(random() % colours);
     std::vector<uint8_t> reference(platform::kBlockBytes, 0xEE);
     MeltPass(std::span<const uint8_t, platform::kBlockBytes>(c.screen),
              std::span<uint8_t, platform::kBlockBytes>(reference), raster::PixelLoops::kReference);
