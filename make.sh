@@ -7,7 +7,8 @@
 #   ./make.sh test-sanitize      the tests under AddressSanitizer + UBSan
 #   ./make.sh test-tsan          the tests of threaded code under ThreadSanitizer
 #   ./make.sh test-clang         build with clang and run the tests
-#   ./make.sh build-release      build in Release (-O3) with gcc and with clang,
+#   ./make.sh build-release      build in Release (-O3) with gcc and with clang
+#                                (its pixel loops for the x86-64 baseline only),
 #                                warnings as errors, and run the tests of each
 #   ./make.sh deb                build the Debian package
 #                                build-deb/ironbars_VERSION_amd64.deb
@@ -149,7 +150,9 @@ case "$command" in
     install_missing test clang
     build build-release -DCMAKE_BUILD_TYPE=Release
     check build-release
-    build build-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+    # The clang build has the baseline pixel loops alone: on a processor
+    # with AVX2 the other builds run only the loops' AVX2 forms.
+    build build-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DIRONBARS_CPU_CLONES=OFF
     check build-release-clang
     ;;
   deb)

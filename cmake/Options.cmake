@@ -17,6 +17,15 @@ if(IRONBARS_MARCH)
   add_compile_options(-march=${IRONBARS_MARCH})
 endif()
 
+# The pixel loops marked IRONBARS_WIDENING_LOOP (raster/pixel_loops.h) are
+# built for the baseline and for AVX2, the loader choosing by the processor.
+# OFF leaves the baseline alone: one of the test builds runs so, since on a
+# processor with AVX2 the other form is never run.
+option(IRONBARS_CPU_CLONES "Build the widening pixel loops for AVX2 as well, chosen at load time" ON)
+if(IRONBARS_CPU_CLONES)
+  add_compile_definitions(IRONBARS_CPU_CLONES)
+endif()
+
 # The default build, RelWithDebInfo, is what `./make.sh run` and the tests
 # use: at CMake's -O2 g++ 12 leaves the pixel and sample loops scalar (its
 # cheap cost model turns down the lane groups), which doubles a model frame's

@@ -20,6 +20,19 @@ enum class PixelLoops : uint8_t { kFast, kReference };
 // leave a group's loop as scalar code.
 inline constexpr size_t kLanes = 32;
 
+// A fast loop that widens with the processor it runs on: on x86-64 the
+// compiler builds the function twice, for the baseline (16-byte SSE2 lanes)
+// and for AVX2 (32-byte lanes), and the loader picks one by the processor
+// it finds. Both are the same C++ and give the same bytes. A loop's helpers
+// must be inlined into it (always_inline) to be built for its AVX2 form too.
+// Configured with -DIRONBARS_CPU_CLONES=OFF the baseline is all there is:
+// the tests run that way as well, so both forms are held to the reference.
+#if defined(IRONBARS_CPU_CLONES) && defined(__x86_64__) && defined(__ELF__) && !defined(__EMSCRIPTEN__)
+#define IRONBARS_WIDENING_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define IRONBARS_WIDENING_LOOP
+#endif
+
 // Each lane's number, as a 16-bit value: a loop's own counter would be
 // widened to 64-bit lanes wherever a lane uses its number.
 inline constexpr std::array<uint16_t, kLanes> kLaneNumbers = [] {

@@ -82,7 +82,7 @@ void MagnifyOneByOne(std::span<const uint8_t, platform::kBlockBytes> frame, Bloc
 // 20 + 7g to 27 + 7g, eight bytes in one copy, two pieces joined into one
 // 16-byte store, and an output row whose source is its predecessor's (every
 // eighth from row 8) is a copy of it.
-void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
+IRONBARS_WIDENING_LOOP void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
   constexpr size_t kPiece = 8;
   static_assert(kScreenWidth % (2 * kPiece) == 0);
   for (size_t r = 0; r < kScreenHeight; ++r) {
@@ -186,7 +186,8 @@ struct SplitRow {
   std::array<uint8_t, kHalfWidth + 1> odd;
 };
 
-void SplitWorkRow(std::span<const uint8_t, platform::kBlockBytes> work, size_t row, SplitRow& split) {
+[[gnu::always_inline]] inline void SplitWorkRow(std::span<const uint8_t, platform::kBlockBytes> work, size_t row,
+                                                SplitRow& split) {
   const size_t first = row * kScreenWidth;
   const uint8_t* w = work.data() + first;
   for (size_t j = 0; j < kHalfWidth; ++j) {
@@ -204,7 +205,8 @@ void SplitWorkRow(std::span<const uint8_t, platform::kBlockBytes> work, size_t r
 // odd[j] and odd[j + 1] of its own row, and the row below's three as above;
 // odd column 2j + 1's: upper odd[j + 1], left even[j], right even[j + 1],
 // lower odd[j + 1] below.
-void FilterSplitRows(const SplitRow& above, const SplitRow& here, const SplitRow& below, uint8_t* out) {
+[[gnu::always_inline]] inline void FilterSplitRows(const SplitRow& above, const SplitRow& here, const SplitRow& below,
+                                                   uint8_t* out) {
   using raster::kLanes;
   static_assert(kHalfWidth % kLanes == 0);
   for (size_t j = 0; j < kHalfWidth; j += kLanes) {
@@ -237,7 +239,7 @@ void FilterSplitRows(const SplitRow& above, const SplitRow& here, const SplitRow
 // split a row ahead of its first use: the filter's loads straddle the
 // split's stores, and a load that needs two stores still in flight waits for
 // them to reach the cache.
-void FilterInLanes(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
+IRONBARS_WIDENING_LOOP void FilterInLanes(std::span<const uint8_t, platform::kBlockBytes> work, Block frame) {
   constexpr size_t kRing = 4;
   std::array<SplitRow, kRing> ring{};
   for (size_t row = 0; row < 3; ++row) SplitWorkRow(work, row, ring[row]);
