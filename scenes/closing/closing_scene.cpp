@@ -44,8 +44,8 @@ void MeltOneByOne(std::span<const uint8_t, platform::kBlockBytes> screen,
 // the one below) and then adds each cell's three columns, both in vector
 // lanes. The count's value is looked up as compares and exclusive ors: a
 // count differs from its value in at most one of the table's entries.
-void MeltInLanes(std::span<const uint8_t, platform::kBlockBytes> screen,
-                 std::span<uint8_t, platform::kBlockBytes> next) {
+IRONBARS_WIDENING_LOOP void MeltInLanes(std::span<const uint8_t, platform::kBlockBytes> screen,
+                                        std::span<uint8_t, platform::kBlockBytes> next) {
   constexpr size_t kStretch = 2400;  // 20 stretches of 7.5 rows, in the first-level cache
   static_assert((kMeltEnd - kMeltFirst) % kStretch == 0);
   // Column counts of cells p - 1 .. p + kStretch.
