@@ -29,6 +29,7 @@
 #   ./make.sh packages [TAG...]  list the Debian packages of debian-packages.txt
 #                                every command needs, and those marked TAG
 #                                ("all": every one; .ci/run installs these)
+#   ./make.sh help               show this list
 #
 # Each command first installs the packages it needs that are missing
 # (through sudo when not run as root).
@@ -224,8 +225,12 @@ case "$command" in
   packages)
     packages "$@"
     ;;
+  help | -h | --help)
+    # The commands as this file's opening comment lists them.
+    sed -n '4,/^$/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
+    ;;
   *)
-    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | valgrind | bench | fuzz [SECONDS] | format | format-check | web | serve [PORT] | test-web | packages [TAG...]" >&2
+    echo "usage: ./make.sh run [OPTIONS...] | build | test | test-sanitize | test-tsan | test-clang | build-release | deb | valgrind | bench | fuzz [SECONDS] | format | format-check | web | serve [PORT] | test-web | packages [TAG...] | help" >&2
     exit 2
     ;;
 esac
