@@ -44,12 +44,13 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
     if (const Result* whole = Find("BM_WholePresentation/pictures:1/card:1")) {
       const auto machine = whole->counters.find("machine_s");
       if (machine != whole->counters.end()) {
-        std::printf("  %-52s %10s %13.0fx %10s\n", "whole presentation, pictures + card, no files",
-                    Millis(whole->seconds).c_str(), machine->second.value / whole->seconds, ">= 300x");
+        const double times = machine->second.value / whole->seconds;
+        std::printf("  %-52s %10s %13.0fx %10s  %s\n", "whole presentation, pictures + card, no files",
+                    Millis(whole->seconds).c_str(), times, ">= 300x", Verdict(times >= 300));
       }
     }
     if (copy == nullptr) return;
-    PrintAgainstCopy("ComposeOpeningFrame", Find("BM_ComposeOpeningFrame"), *copy, "<= 25x");
+    PrintAgainstCopy("ComposeOpeningFrame", Find("BM_ComposeOpeningFrame"), *copy, 25);
     // The model frame: the worst of the benchmarked script calls.
     const Result* worst = nullptr;
     std::string worstName;
@@ -58,8 +59,8 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
       worst = &result;
       worstName = name.substr(name.find('/') + 1);
     }
-    PrintAgainstCopy("model frame, worst benchmarked (" + worstName + ")", worst, *copy, "<= 60x");
-    PrintAgainstCopy("melt pass", Find("BM_MeltPass"), *copy, "<= 15x");
+    PrintAgainstCopy("model frame, worst benchmarked (" + worstName + ")", worst, *copy, 60);
+    PrintAgainstCopy("melt pass", Find("BM_MeltPass"), *copy, 15);
   }
 
  private:
@@ -74,10 +75,13 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
     std::snprintf(text.data(), text.size(), format, value);
     return text.data();
   }
-  static void PrintAgainstCopy(const std::string& work, const Result* result, const Result& copy, const char* goal) {
+  static const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
+  // The goal: at most `most` times the copy.
+  static void PrintAgainstCopy(const std::string& work, const Result* result, const Result& copy, int most) {
     if (result == nullptr) return;
-    std::printf("  %-52s %10s %12.0fx copy %5s\n", work.c_str(), Micros(result->seconds).c_str(),
-                result->seconds / copy.seconds, goal);
+    const double ratio = result->seconds / copy.seconds;
+    std::printf("  %-52s %10s %12.0fx copy %5s  %s\n", work.c_str(), Micros(result->seconds).c_str(), ratio,
+                ("<= " + std::to_string(most) + "x").c_str(), Verdict(ratio <= most));
   }
 
   std::map<std::string, Result> results_;
