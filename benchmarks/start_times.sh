@@ -94,6 +94,11 @@ awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om
   printf "start-up (--version) in --song-wav:      best %.0f %%  median %.0f %%\n", 100 * vb / sb, 100 * vm / sm
   printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f  (goal <= 1.5)\n", vb / pb, vm / pm
 }'
+# Both renders are of the same length: what each wrote in its last round.
+if command -v ffprobe >/dev/null; then
+  length() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+  printf 'sound rendered: ironbars %.2f s, openmpt123 %.2f s\n' "$(length "$dir/ours.wav")" "$(length "$dir/song.mod.wav")"
+fi
 # What --version loads: the shared objects the dynamic loader maps (the
 # program's own and every library's), and the peak resident memory.
 libraries=$(LD_DEBUG=files "$ironbars" --version 2>&1 >/dev/null | grep -c 'file=.*\[0\];  needed by' || true)
