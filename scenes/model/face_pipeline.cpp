@@ -127,7 +127,7 @@ void DrawModelFaces(const ModelState& state, FaceHandOver& handOver, raster::Qua
 BandedFaces::BandedFaces(size_t threads, int64_t rowsForBands)
     : workers_(threads),
       rowsForBands_(rowsForBands),
-      tables_(workers_.Threads() > 1 ? kBands : 1),
+      tables_(BandsFor(workers_.Threads())),
       threads_(workers_.Threads()),
       drawBand_([this](size_t band, size_t thread) { DrawBand(band, thread); }) {
   for (BandThread& thread : threads_) thread.shown.reserve(TexturedFaceList.size() + FlatFaceList.size());

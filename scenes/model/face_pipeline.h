@@ -4,6 +4,7 @@
 // away, and the rest handed to the edge walker and the depth-buffered
 // fillers. Textured faces first, then flat ones, each in stored order.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -90,11 +91,19 @@ class BandedFaces {
   size_t Threads() const { return workers_.Threads(); }
   // From the next frame on.
   void SetRowsForBands(int64_t rows) { rowsForBands_ = rows; }
-  // The bands of 12 or 13 rows: more than threads, so that a thread the
-  // system is slow to wake leaves its bands to the others; two for each of
-  // eight threads (measured against 20 bands on the scene's worst frame,
-  // both ways taken in turn in one process: 7% less time).
-  static constexpr size_t kBands = 16;
+  // The bands a frame is drawn in on `threads` threads: one for each, the
+  // same rows frame after frame, but at least kFewestBands, so that on a
+  // few threads one the system is slow to run leaves a band to the others.
+  // Each band walks the edges of every face that reaches it, so more bands
+  // than threads cost more than they even out: on the scene's worst frame
+  // (script call 800), taken in turn in one run on a 15-core machine, 8
+  // bands on 8 threads drew in 27 us against 29 us for 16 bands and 31 us
+  // for 12; 12 bands on 12 threads in 23 us against 25 us for 24; on 4
+  // threads 8 and 16 bands alike.
+  static constexpr size_t kFewestBands = 8;
+  static constexpr size_t BandsFor(size_t threads) {
+    return threads > 1 ? std::clamp(threads, kFewestBands, runtime::BandWorkers::kMostBands) : 1;
+  }
   // A frame whose shown faces span fewer screen rows than this, summed, is
   // drawn in one pass on the calling thread: its work is less than what
   // moving the frame's and the depth buffer's lines between the cores'

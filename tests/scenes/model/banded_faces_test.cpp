@@ -75,8 +75,9 @@ bool SameRecords(const Drawing& a, const Drawing& b) {
 
 TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
   Drawing one(1);
-  Drawing three(3);
-  Drawing eight(8);
+  Drawing three(3);    // 8 bands, more than threads
+  Drawing eight(8);    // a band for each thread
+  Drawing twelve(12);  // 12 bands of 16 or 17 rows
   // Looking down at the ground, through the doorway, the figure walking;
   // then every 7th call for a while.
   std::vector<int> steps = {1, 799, 500};
@@ -84,8 +85,8 @@ TEST(BandedFaces, FramesInBandsAreTheFramesOfOneBand) {
   int call = 0;
   for (const int calls : steps) {
     call += calls;
-    for (Drawing* run : {&one, &three, &eight}) run->Frame(calls);
-    for (Drawing* run : {&three, &eight}) {
+    for (Drawing* run : {&one, &three, &eight, &twelve}) run->Frame(calls);
+    for (Drawing* run : {&three, &eight, &twelve}) {
       run->faces.SettleTables();
       ASSERT_EQ(run->frame, one.frame) << run->faces.Threads() << " threads, script call " << call;
       ASSERT_EQ(run->depth, one.depth) << run->faces.Threads() << " threads, script call " << call;
