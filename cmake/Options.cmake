@@ -21,8 +21,12 @@ endif()
 # built for the baseline and for AVX2, the loader choosing by the processor.
 # OFF leaves the baseline alone: one of the test builds runs so, since on a
 # processor with AVX2 the other form is never run.
+# The choice is made by a resolver the dynamic loader calls while it
+# relocates the program, before ThreadSanitizer's and the fuzzer's runtimes
+# are set up: instrumented by them it crashes, so those builds have the
+# baseline alone.
 option(IRONBARS_CPU_CLONES "Build the widening pixel loops for AVX2 as well, chosen at load time" ON)
-if(IRONBARS_CPU_CLONES)
+if(IRONBARS_CPU_CLONES AND NOT IRONBARS_TSAN AND NOT IRONBARS_FUZZ)
   add_compile_definitions(IRONBARS_CPU_CLONES)
 endif()
 
