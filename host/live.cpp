@@ -490,26 +490,29 @@ class Player {
 }  // namespace
 
 int RunLive(const Options& options) {
-  // SIGHUP (the terminal closed) ends the presentation as closing the window
-  // does; SDL turns SIGINT and SIGTERM into that itself. The watcher exists
-  // before SDL's threads (they inherit the blocked signal), but it may post
-  // the quit event only while SDL's event queue is up: a lock orders its
-  // push after SDL_Init and before SDL_Quit, and a hang-up before the queue
-  // is up is posted once it is.
-  std::mutex hangupLock;
+  // Ctrl+C, SIGTERM and SIGHUP (the terminal closed) end the presentation as
+  // closing the window does, and the exit status tells the signal (128 + N).
+  // The watcher takes them in place of SDL's own handlers, which would post
+  // the quit and leave no trace of which signal it was. It exists before
+  // SDL's threads (they inherit the blocked signals), but it may post the
+  // quit event only while SDL's event queue is up: a lock orders its push
+  // after SDL_Init and before SDL_Quit, and a signal before the queue is up
+  // is posted once it is.
+  std::mutex quitLock;
   bool queueUp = false;
-  bool hungUp = false;
+  bool signalled = false;
   const auto pushQuit = [] {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   };
-  SignalWatcher hangup({SIGHUP}, [&](int) {
-    std::lock_guard lock(hangupLock);
-    hungUp = true;
+  SignalWatcher signals({SIGINT, SIGTERM, SIGHUP}, [&](int) {
+    std::lock_guard lock(quitLock);
+    signalled = true;
     if (queueUp) pushQuit();
   });
   if (!options.verbose) QuietLibraryMessages();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
   SdlSession sdl;
   struct QueueOpen {
@@ -519,11 +522,11 @@ int RunLive(const Options& options) {
       std::lock_guard guard(lock);
       up = false;  // before SdlSession's SDL_Quit
     }
-  } queueOpen{hangupLock, queueUp};
+  } queueOpen{quitLock, queueUp};
   {
-    std::lock_guard lock(hangupLock);
+    std::lock_guard lock(quitLock);
     queueUp = true;
-    if (hungUp) pushQuit();
+    if (signalled) pushQuit();
   }
   if (const std::string driver = InvisibleDriver(); !driver.empty()) {
     return NoDisplay("no display: SDL has only its " + driver + " driver");
@@ -548,6 +551,8 @@ int RunLive(const Options& options) {
     exitCode = player.Run(audioProblem);
   }
   std::fflush(stdout);
+  // Ended by a signal, through the shutdown all the same.
+  if (const int signal = signals.received(); signal != 0) return 128 + signal;
   return exitCode;
 }
 

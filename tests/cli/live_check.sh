@@ -11,23 +11,28 @@ if [ "$code" -ne 0 ] || ! grep -q "Thanks for watching" "$out" || grep -q "no au
   echo "exit status $code"; cat "$out"; rm -f "$out"; exit 1
 fi
 rm -f "$out"
-# SIGHUP (the terminal closed) takes the same shutdown path, once the
-# presentation shows its first text.
-out=$(mktemp)
-dir=$(mktemp -d)
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '"$0" >"$1" 2>&1 & echo $! >"$2/pid"; wait $!' \
-  "$1" "$out" "$dir" &
-runner=$!
-polls=0
-until [ -s "$dir/pid" ] && grep -q "Run for your life" "$out"; do
-  polls=$((polls + 1))
-  if [ "$polls" -gt 3000 ] || ! kill -0 "$runner" 2>/dev/null; then echo "no first text"; cat "$out"; exit 1; fi
-  sleep 0.02
+# SIGHUP (the terminal closed), Ctrl+C and SIGTERM take the same shutdown
+# path, sent once the presentation shows its first text (the machine
+# starts only once the window is open), and the exit status tells the
+# signal. The run is a background job of sh: env gives it SIGINT's
+# default action back, as a terminal's Ctrl+C would find it.
+for signal in HUP:129 INT:130 TERM:143; do
+  out=$(mktemp)
+  dir=$(mktemp -d)
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh -c 'env --default-signal=INT "$0" >"$1" 2>&1 & echo $! >"$2/pid"; wait $!' "$1" "$out" "$dir" &
+  runner=$!
+  polls=0
+  until [ -s "$dir/pid" ] && grep -q "Run for your life" "$out"; do
+    polls=$((polls + 1))
+    if [ "$polls" -gt 3000 ] || ! kill -0 "$runner" 2>/dev/null; then echo "no first text"; cat "$out"; exit 1; fi
+    sleep 0.02
+  done
+  kill "-${signal%:*}" "$(cat "$dir/pid")"
+  code=0
+  wait "$runner" || code=$?
+  if [ "$code" -ne "${signal#*:}" ] || ! grep -q "Thanks for watching" "$out"; then
+    echo "after SIG${signal%:*}: exit status $code, not ${signal#*:}"; cat "$out"; rm -rf "$out" "$dir"; exit 1
+  fi
+  rm -rf "$out" "$dir"
 done
-kill -HUP "$(cat "$dir/pid")"
-code=0
-wait "$runner" || code=$?
-if [ "$code" -ne 0 ] || ! grep -q "Thanks for watching" "$out"; then
-  echo "after SIGHUP: exit status $code"; cat "$out"; rm -rf "$out" "$dir"; exit 1
-fi
-rm -rf "$out" "$dir"
