@@ -551,6 +551,8 @@ int RunLive(const Options& options) {
     exitCode = player.Run(audioProblem);
   }
   std::fflush(stdout);
+  // The DOS text that standard output could not take, as the offline run says it.
+  if (const std::string failure = TextFailure(console.failure()); !failure.empty()) return OutputFailed(failure);
   // Ended by a signal, through the shutdown all the same.
   if (const int signal = signals.received(); signal != 0) return 128 + signal;
   return exitCode;

@@ -1,10 +1,12 @@
 #include <signal.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/asset_export.h"
+#include "host/console.h"
 #include "host/media.h"
 #include "host/module_export.h"
 #include "host/options.h"
@@ -20,15 +22,16 @@ namespace {
 
 using namespace ironbars::host;
 
+// --help and --version: standard output that cannot take the text fails as
+// an output does.
+int Print(const std::string& text) {
+  const std::string failure = TextFailure(WriteText(stdout, text));
+  return failure.empty() ? 0 : OutputFailed(failure);
+}
+
 int Run(const Options& options) {
-  if (options.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "ironbars " IRONBARS_VERSION "\n";
-    return 0;
-  }
+  if (options.help) return Print(UsageText());
+  if (options.version) return Print("ironbars " IRONBARS_VERSION "\n");
   if (const std::string error = CheckCommandsGoAlone(options); !error.empty()) {
     std::cerr << "ironbars: " << error << "\n";
     return kExitUsage;

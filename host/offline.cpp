@@ -284,6 +284,11 @@ int RunOffline(const Options& options, const MediaModule* media) {
       say(std::to_string(frames.written()) + " frames in " + Shown(*options.framesDir, kShownNameChars));
     }
   }
+  // The DOS text is no recording and never cuts the run short, but text
+  // that standard output could not take is lost all the same.
+  if (!outputs.WritesInto(STDOUT_FILENO)) {
+    if (const std::string failure = TextFailure(screen.failure()); !failure.empty()) outcome.Fail(failure);
+  }
   return outcome.Status(code, signals.received());
 }
 

@@ -11,6 +11,15 @@ if [ "$code" -ne 0 ] || ! grep -q "Thanks for watching" "$out" || grep -q "no au
   echo "exit status $code"; cat "$out"; rm -f "$out"; exit 1
 fi
 rm -f "$out"
+# A standard output that refuses the DOS text fails as an output does, once
+# the presentation is over: one line with the reason, exit 4.
+err=$(mktemp)
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$1" --esc-at 0.5 >/dev/full 2>"$err"
+code=$?
+if [ "$code" -ne 4 ] || [ "$(cat "$err")" != "ironbars: cannot write standard output: No space left on device" ]; then
+  echo ">/dev/full: exit status $code, not 4"; cat "$err"; rm -f "$err"; exit 1
+fi
+rm -f "$err"
 # SIGHUP (the terminal closed), Ctrl+C and SIGTERM take the same shutdown
 # path, sent once the presentation shows its first text (the machine
 # starts only once the window is open), and the exit status tells the

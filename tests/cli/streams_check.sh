@@ -2,7 +2,8 @@
 # streams_check.sh IRONBARS DIR: every single-stream output written to
 # standard output ("-", /dev/stdout), a FIFO, a file standard output is
 # redirected to, and /dev/null carries the same bytes as the regular file,
-# and the special file stays what it was; /dev/full fails with its reason.
+# and the special file stays what it was; /dev/full fails with its reason,
+# for the outputs and for the text the program prints.
 ironbars=$(realpath "$1") dir=$2
 . "$(dirname "$0")/outputs_lib.sh"
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
@@ -75,5 +76,31 @@ while IFS='|' read -r option rest; do
 done <<EOF
 $cases
 EOF
+
+# The program's own text on standard output (--help, --version, the DOS
+# screen of a run): a device that refuses it is an output error, one line
+# with the reason once the run is over, and the run's files are complete;
+# a reader that has gone (the end of a pipeline) and a closed standard
+# output are no faults.
+no_reader() { perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; exec @ARGV or die' "$@"; }
+for text in --help --version "--offline --esc-at 0.5" "--wav w.wav --esc-at 0.5 --quiet"; do
+  # shellcheck disable=SC2086 # the command line is words
+  set -- $text
+  rm -f w.wav
+  status=0
+  "$ironbars" "$@" >/dev/full 2>err || status=$?
+  [ "$status" -eq 4 ] || fail "$text >/dev/full: exit $status, not 4"
+  [ "$(cat err)" = "ironbars: cannot write standard output: No space left on device" ] ||
+    fail "$text >/dev/full said: $(cat err)"
+  [ "$1" != --wav ] || wav_ok w.wav || fail "$text >/dev/full: the WAV is not complete"
+  for gone in no_reader closed; do
+    status=0
+    case $gone in
+      no_reader) no_reader "$ironbars" "$@" 2>err || status=$? ;;
+      closed) "$ironbars" "$@" >&- 2>err || status=$? ;;
+    esac
+    [ "$status" -eq 0 ] && [ ! -s err ] || fail "$text, standard output $gone: exit $status, said $(cat err)"
+  done
+done
 [ "$failures" -eq 0 ] || exit 1
 cd / && rm -rf "$dir"
