@@ -538,6 +538,22 @@ std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {
   return error;
 }
 
+int FindNotRegular(const std::filesystem::path& dir, const std::regex& pattern, std::string& found) {
+  found.clear();
+  DIR* entries = opendir(dir.c_str());
+  if (entries == nullptr) return errno;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (!std::regex_match(name, pattern)) continue;
+    struct stat st {};
+    // What has gone since the listing is as good as a regular file.
+    if (fstatat(dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) continue;
+    if (found.empty() || name < found) found = name;
+  }
+  closedir(entries);
+  return 0;
+}
+
 std::unique_ptr<OutputSink> OutputDirectory::OpenFile(const std::string& base, TemporaryFiles& ours,
                                                       OutputSink::Completion completion, std::string& error) const {
   return OutputSink::OpenIn(fd_, base, (name_ / base).string(), ours, completion, error);

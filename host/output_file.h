@@ -221,6 +221,13 @@ class OutputDirectory {
   std::vector<std::filesystem::path> made_;  // the directories this made, outermost first
 };
 
+// Looks in the directory `dir` for the entries whose names match `pattern`
+// but that are no regular files (a link, a FIFO, a directory, a device): no
+// file an earlier run left, so not ours to replace. `found` is the first
+// such name in order, or "" when there is none. 0, or the errno when the
+// directory cannot be read.
+[[nodiscard]] int FindNotRegular(const std::filesystem::path& dir, const std::regex& pattern, std::string& found);
+
 // Resolves `name` and opens it as a single file or stream; nothing, with
 // `error` set, when it cannot be written.
 std::unique_ptr<OutputSink> OpenOutput(const std::string& name, TemporaryFiles& ours, std::string& error,

@@ -25,6 +25,19 @@ OutputRefusal OutputSet::Check() {
       }
       return {kExitOutputFailed, error};
     }
+    // What stands at a name the directory's files take and is not a file
+    // an earlier run left: never replaced, the run refused before anything
+    // is opened or removed.
+    if (entry.request.owns != nullptr && entry.target.kind == OutputTarget::Kind::kDirectory && entry.target.exists) {
+      std::string found;
+      if (const int code = FindNotRegular(entry.target.path, *entry.request.owns, found); code != 0) {
+        return {kExitOutputFailed, "cannot read the directory " + entry.target.name + ": " + ErrnoText(code)};
+      }
+      if (!found.empty()) {
+        const std::string shown = Shown((std::filesystem::path(entry.request.name) / found).string(), kShownNameChars);
+        return {kExitOutputFailed, entry.request.option + " cannot replace " + shown + ": not a regular file"};
+      }
+    }
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     for (size_t j = i + 1; j < entries_.size(); ++j) {

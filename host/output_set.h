@@ -37,9 +37,10 @@ class OutputSet {
 
   // Its index, for target(), sink() and directory().
   size_t Add(OutputRequest request);
-  // Resolves every name: one that cannot be written is an output error, two
-  // outputs on one place (through links, "-" and /dev/stdout alike) a usage
-  // error naming both options. Opens nothing.
+  // Resolves every name: one that cannot be written is an output error (so
+  // is a directory where a name its `owns` takes holds something other
+  // than a regular file), two outputs on one place (through links, "-" and
+  // /dev/stdout alike) a usage error naming both options. Opens nothing.
   [[nodiscard]] OutputRefusal Check();
   const OutputTarget& target(size_t index) const { return entries_[index].target; }
   // Opens every one, after Check; when one fails, those opened are given up.

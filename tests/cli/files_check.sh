@@ -83,6 +83,37 @@ long=$(printf '%0300d' 0)
 refuse 4 "cannot write $(printf '%0240d' 0)...: File name too long" "$ironbars" --card-trace "$long"
 [ "$(cat frames/frame-000001.png)" = old ] && [ "$(cat kept.wav)" = old ] || fail "an old file was touched"
 
+# What stands at a frame's name and is no frame an earlier run left (a
+# link, kept or dangling, a FIFO, a directory), at any number (past the
+# frames this run would write too), is never replaced: the run is refused,
+# naming it, before its DOS text, and the old frame beside it stays.
+echo precious >precious.txt
+for entry in link:frame-000003.png dangling:frame-000000.png fifo:frame-000004.png directory:frame-000005.png \
+  fifo:frame-999999.png link:frame-1234567.png; do
+  kind=${entry%%:*} name=${entry#*:}
+  rm -rf ex && mkdir ex && echo old >ex/frame-000001.png
+  case $kind in
+    link) ln -s ../precious.txt "ex/$name" ;;
+    dangling) ln -s nowhere "ex/$name" ;;
+    fifo) mkfifo "ex/$name" ;;
+    directory) mkdir "ex/$name" ;;
+  esac
+  refuse 4 "--frames cannot replace ex/$name: not a regular file" "$ironbars" --frames ex --to 1
+  case $kind in
+    link | dangling) [ -L "ex/$name" ] ;;
+    fifo) [ -p "ex/$name" ] ;;
+    directory) [ -d "ex/$name" ] && [ ! -L "ex/$name" ] ;;
+  esac || fail "$kind $name: it did not stay what it was"
+  [ "$(cat ex/frame-000001.png)" = old ] && [ "$(ls -A ex | wc -l)" -eq 2 ] ||
+    fail "$kind $name: ex changed: $(ls -A ex | tr '\n' ' ' | cut -c 1-200)"
+done
+[ "$(cat precious.txt)" = precious ] || fail "a link's file was written"
+# The frames an earlier run left, whatever their numbers, go or are replaced.
+rm -rf ex && mkdir ex && echo old >ex/frame-000001.png && echo old >ex/frame-999999.png
+"$ironbars" --frames ex --to 1 >/dev/null 2>err || fail "earlier frames: $(cat err)"
+[ ! -e ex/frame-999999.png ] && [ "$(head -c 4 ex/frame-000001.png | tail -c 3)" = PNG ] || fail "earlier frames stayed"
+rm -rf ex precious.txt
+
 # A run without the card's interrupt writes leaves an empty trace, exit 0.
 for quiet in nomusic --no-card "ULTRASND=220,1,1,0,7"; do
   rm -f q.txt
