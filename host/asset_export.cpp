@@ -2,9 +2,12 @@
 
 #include <iostream>
 #include <memory>
+#include <regex>
+#include <string_view>
 
 #include "assets/lettering_texture.h"
 #include "assets/logo_picture.h"
+#include "host/output_set.h"
 #include "host/png.h"
 #include "host/session.h"
 #include "host/shown_text.h"
@@ -44,20 +47,49 @@ std::array<uint8_t, 768> ClosingGreysDac() {
   return dac;
 }
 
+namespace {
+
+// `name` as a pattern that matches it alone.
+std::string Literal(const std::string& name) {
+  std::string pattern;
+  for (const char c : name) {
+    if (std::string_view(R"(\^$.|?*+()[]{})").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
+
 std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
                          std::vector<std::filesystem::path>& written) {
-  OutputTarget target;
-  std::string error = ResolveOutput(dir.string(), OutputShape::kDirectory, target);
-  if (!error.empty()) return "cannot create the directory " + target.name + error.substr(error.rfind(": "));
-  const std::unique_ptr<OutputDirectory> out = OutputDirectory::Open(target, "directory", false, ours, error);
-  if (!out) return error;
+  const std::vector<BuiltInPicture> pictures = BuiltInPictures();
+  // The names it writes in DIR: what stands at one and is no regular file
+  // (a link, a FIFO, a directory) is not ours to replace, and is refused as
+  // --frames refuses it, before anything is made or written.
+  std::string names;
+  for (const BuiltInPicture& picture : pictures) {
+    if (!names.empty()) names += '|';
+    names += Literal(picture.fileName);
+  }
+  const std::regex owns(names);
+  OutputSet outputs(ours);
+  const size_t index = outputs.Add({.option = "--export-assets",
+                                    .name = dir.string(),
+                                    .shape = OutputShape::kDirectory,
+                                    .what = "directory",
+                                    .owns = &owns});
+  if (const OutputRefusal refusal = outputs.Check()) return refusal.message;
+  if (const OutputRefusal refusal = outputs.Open()) return refusal.message;
+  const OutputDirectory& out = outputs.directory(index);
   std::vector<std::unique_ptr<OutputSink>> files;
   const auto write = [&]() -> std::string {
     std::vector<std::filesystem::path> paths;
     std::vector<uint8_t> bytes;
-    for (const BuiltInPicture& picture : BuiltInPictures()) {
+    std::string error;
+    for (const BuiltInPicture& picture : pictures) {
       if (!EncodeIndexedPng(picture.width, picture.height, picture.pixels, picture.dac, bytes, error)) return error;
-      files.push_back(out->OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
+      files.push_back(out.OpenFile(picture.fileName, ours, OutputSink::Completion::kReplaceDurably, error));
       if (!files.back()) return error;
       if (!files.back()->Write(bytes)) return files.back()->Commit();
       paths.push_back(dir / picture.fileName);
@@ -68,10 +100,10 @@ std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
     }
     return "";
   };
-  error = write();
+  const std::string error = write();
   if (!error.empty()) {
     files.clear();  // the temporaries go first, then a directory made for them
-    out->RemoveIfMadeAndEmpty();
+    outputs.GiveUp();
   }
   return error;
 }

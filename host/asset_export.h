@@ -33,8 +33,10 @@ std::array<uint8_t, 768> ClosingGreysDac();
 
 // Creates DIR if needed and writes every picture, each file whole or not at
 // all, each through a temporary of `ours` renamed into place once all are
-// written. Returns an error message, or "" with the written paths in
-// `written`.
+// written; an earlier regular file at a picture's name is replaced, and
+// anything else there (a link, a FIFO, a directory) refuses the export
+// before DIR is made or anything written. Returns an error message, or ""
+// with the written paths in `written`.
 [[nodiscard]] std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
                                        std::vector<std::filesystem::path>& written);
 

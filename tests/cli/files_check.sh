@@ -83,35 +83,62 @@ long=$(printf '%0300d' 0)
 refuse 4 "cannot write $(printf '%0240d' 0)...: File name too long" "$ironbars" --card-trace "$long"
 [ "$(cat frames/frame-000001.png)" = old ] && [ "$(cat kept.wav)" = old ] || fail "an old file was touched"
 
-# What stands at a frame's name and is no frame an earlier run left (a
-# link, kept or dangling, a FIFO, a directory), at any number (past the
-# frames this run would write too), is never replaced: the run is refused,
-# naming it, before its DOS text, and the old frame beside it stays.
+# plant KIND PATH puts at PATH what is no file an earlier run left (a link,
+# kept or dangling, a FIFO, a directory); planted KIND PATH: it is still so.
+plant() {
+  case $1 in
+    link) ln -s "$PWD/precious.txt" "$2" ;;
+    dangling) ln -s nowhere "$2" ;;
+    fifo) mkfifo "$2" ;;
+    directory) mkdir "$2" ;;
+  esac
+}
+planted() {
+  case $1 in
+    link | dangling) [ -L "$2" ] ;;
+    fifo) [ -p "$2" ] ;;
+    directory) [ -d "$2" ] && [ ! -L "$2" ] ;;
+  esac
+}
+
+# What stands at a frame's name and is no frame an earlier run left, at any
+# number (past the frames this run would write too), is never replaced: the
+# run is refused, naming it, before its DOS text, and the old frame beside
+# it stays.
 echo precious >precious.txt
 for entry in link:frame-000003.png dangling:frame-000000.png fifo:frame-000004.png directory:frame-000005.png \
   fifo:frame-999999.png link:frame-1234567.png; do
   kind=${entry%%:*} name=${entry#*:}
-  rm -rf ex && mkdir ex && echo old >ex/frame-000001.png
-  case $kind in
-    link) ln -s ../precious.txt "ex/$name" ;;
-    dangling) ln -s nowhere "ex/$name" ;;
-    fifo) mkfifo "ex/$name" ;;
-    directory) mkdir "ex/$name" ;;
-  esac
+  rm -rf ex && mkdir ex && echo old >ex/frame-000001.png && plant "$kind" "ex/$name"
   refuse 4 "--frames cannot replace ex/$name: not a regular file" "$ironbars" --frames ex --to 1
-  case $kind in
-    link | dangling) [ -L "ex/$name" ] ;;
-    fifo) [ -p "ex/$name" ] ;;
-    directory) [ -d "ex/$name" ] && [ ! -L "ex/$name" ] ;;
-  esac || fail "$kind $name: it did not stay what it was"
+  planted "$kind" "ex/$name" || fail "$kind $name: it did not stay what it was"
   [ "$(cat ex/frame-000001.png)" = old ] && [ "$(ls -A ex | wc -l)" -eq 2 ] ||
     fail "$kind $name: ex changed: $(ls -A ex | tr '\n' ' ' | cut -c 1-200)"
 done
-[ "$(cat precious.txt)" = precious ] || fail "a link's file was written"
 # The frames an earlier run left, whatever their numbers, go or are replaced.
 rm -rf ex && mkdir ex && echo old >ex/frame-000001.png && echo old >ex/frame-999999.png
 "$ironbars" --frames ex --to 1 >/dev/null 2>err || fail "earlier frames: $(cat err)"
 [ ! -e ex/frame-999999.png ] && [ "$(head -c 4 ex/frame-000001.png | tail -c 3)" = PNG ] || fail "earlier frames stayed"
+
+# So with --export-assets, at each name it writes: refused before any
+# picture is written, the earlier pictures at its other names kept.
+assets="lettering.png model-texture.png logo.png"
+for entry in link:logo.png dangling:lettering.png fifo:model-texture.png directory:logo.png; do
+  kind=${entry%%:*} name=${entry#*:}
+  rm -rf ex && mkdir ex && plant "$kind" "ex/$name"
+  for other in $assets; do [ "$other" = "$name" ] || echo old >"ex/$other"; done
+  refuse 4 "--export-assets cannot replace ex/$name: not a regular file" "$ironbars" --export-assets ex
+  planted "$kind" "ex/$name" || fail "--export-assets: $kind $name: it did not stay what it was"
+  for other in $assets; do [ "$other" = "$name" ] || [ "$(cat "ex/$other")" = old ] || fail "ex/$other was written"; done
+  [ "$(ls -A ex | wc -l)" -eq 3 ] || fail "--export-assets: $kind $name: ex changed: $(ls -A ex | tr '\n' ' ')"
+done
+# Earlier pictures are replaced; what is beside them at other names stays.
+rm -rf ex && mkdir ex && plant fifo ex/logo.png.old && plant link ex/lettering.png~
+for name in $assets; do echo old >"ex/$name"; done
+"$ironbars" --export-assets ex 2>err || fail "earlier pictures: $(cat err)"
+for name in $assets; do [ "$(head -c 4 "ex/$name" | tail -c 3)" = PNG ] || fail "ex/$name was not replaced"; done
+planted fifo ex/logo.png.old && planted link ex/lettering.png~ || fail "a name beside the pictures was touched"
+[ "$(cat precious.txt)" = precious ] || fail "a link's file was written"
 rm -rf ex precious.txt
 
 # A run without the card's interrupt writes leaves an empty trace, exit 0.
