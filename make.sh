@@ -70,7 +70,12 @@ install_missing() {
 build() {
   dir=$1
   shift
-  cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
+  # Ninja for a new tree; a tree configured by hand keeps its own generator
+  # (CMake refuses to switch one).
+  generator="-G Ninja"
+  [ -f "$here/$dir/CMakeCache.txt" ] && generator=""
+  # shellcheck disable=SC2086 # empty, or two words
+  cmake -S "$here" -B "$here/$dir" $generator "$@" >/dev/null
   cmake --build "$here/$dir" -j "$jobs"
 }
 
