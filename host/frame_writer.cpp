@@ -17,16 +17,16 @@ const std::regex& FrameWriter::FramePattern() {
   return kPattern;
 }
 
-std::string FrameWriter::Start(OutputDirectory& dir, TemporaryFiles& ours) {
+void FrameWriter::Start(OutputDirectory& dir, TemporaryFiles& ours) {
   dir_ = &dir;
   ours_ = &ours;
-  return dir.RemoveMatching(FramePattern());
 }
 
 void FrameWriter::ScanOut(const platform::Picture& picture) {
   if (!error_.empty() || dir_ == nullptr) return;
-  if (EncodeIndexedPng(platform::kScreenWidth, platform::kScreenHeight, picture.pixels, picture.dac, encoded_,
-                       error_)) {
+  if (written_ == 0) error_ = dir_->RemoveMatching(FramePattern());
+  if (error_.empty() && EncodeIndexedPng(platform::kScreenWidth, platform::kScreenHeight, picture.pixels, picture.dac,
+                                         encoded_, error_)) {
     error_ = dir_->WriteFile(FrameName(written_), encoded_, *ours_);
   }
   if (!error_.empty()) {

@@ -14,10 +14,11 @@ namespace ironbars::host {
 
 class FrameWriter final : public platform::DisplaySink {
  public:
-  // Writes into `dir`, which the run has opened (and locked). Removes the
-  // frames an earlier run left there, so call it once every output of the
-  // run is open. Returns an error message, or "".
-  [[nodiscard]] std::string Start(OutputDirectory& dir, TemporaryFiles& ours);
+  // Writes into `dir`, which the run has opened (and locked). The frames an
+  // earlier run left there go with this run's first frame: a run that
+  // writes none (a clip past the run's end, a run cut short before it)
+  // leaves them as they were.
+  void Start(OutputDirectory& dir, TemporaryFiles& ours);
   void SetMachine(platform::Pc* pc) { pc_ = pc; }
   void ScanOut(const platform::Picture& picture) override;
 
@@ -28,7 +29,7 @@ class FrameWriter final : public platform::DisplaySink {
   static const std::regex& FramePattern();
 
  private:
-  const OutputDirectory* dir_ = nullptr;
+  OutputDirectory* dir_ = nullptr;
   TemporaryFiles* ours_ = nullptr;
   platform::Pc* pc_ = nullptr;
   std::vector<uint8_t> encoded_;

@@ -164,13 +164,9 @@ int RunOffline(const Options& options, const MediaModule* media) {
   // ---- end of the video's sink ----
   WavWriter wav;
   if (wavOut && !wav.Open(outputs.sink(*wavOut))) return openFailed(wav.error());
-  // Only now, with every output open, do the earlier run's frames go.
+  // The earlier run's frames go only with this run's first frame.
   FrameWriter frames;
-  if (framesOut) {
-    if (const std::string error = frames.Start(outputs.directory(*framesOut), ours); !error.empty()) {
-      return openFailed(error);
-    }
-  }
+  if (framesOut) frames.Start(outputs.directory(*framesOut), ours);
 
   platform::VirtualClock clock;
   // The DOS screen goes to standard output, unless an output is written

@@ -129,7 +129,7 @@ constexpr std::array<OptionSpec, 31> kOptions{{
      "The run is deterministic: the same options give the same pictures and sound.", SetFlag<&Options::offline>},
     {"--frames", "", "DIR", ValueKind::kDirectory, "",
      "offline: write every 320x200 picture shown (mode 13h only, not the text screens) as an indexed PNG "
-     "`DIR/frame-000000.png`, ... (replaces the frames an earlier run left in DIR)",
+     "`DIR/frame-000000.png`, ... (the frames an earlier run left in DIR go with the first frame written)",
      "Each is 8-bit indexed, 320x200; its PLTE chunk is the DAC palette, each 6-bit value v stored as "
      "v << 2 | v >> 4.",
      StoreName<&Options::framesDir, true>},

@@ -23,7 +23,7 @@ class FrameWriterTest : public ScratchDir {
   TemporaryFiles ours;
 };
 
-TEST_F(FrameWriterTest, NamesFramesInOrderAndReplacesOnlyEarlierFrames) {
+TEST_F(FrameWriterTest, NamesFramesInOrderAndReplacesOnlyEarlierFramesWithTheFirst) {
   std::ofstream(dir / "frame-000007.png") << "old";
   std::ofstream(dir / "frame-000007.png.part") << "a file of the user's";
   std::ofstream(dir / "notes.txt") << "mine";
@@ -33,17 +33,20 @@ TEST_F(FrameWriterTest, NamesFramesInOrderAndReplacesOnlyEarlierFrames) {
   ASSERT_TRUE(frames) << error;
   EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png")) << "opening removes nothing";
   FrameWriter writer;
-  ASSERT_EQ(writer.Start(*frames, ours), "");
-  EXPECT_FALSE(std::filesystem::exists(dir / "frame-000007.png"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png.part"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+  writer.Start(*frames, ours);
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png")) << "a run that writes no frame removes none";
 
   platform::Picture picture;
   for (uint8_t colour = 0; colour < 3; ++colour) {
     picture.pixels.fill(colour);
     picture.dac.fill(colour);
     writer.ScanOut(picture);
+    if (colour == 0) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "frame-000007.png")) << "gone with the first frame";
+    }
   }
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000007.png.part"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
   EXPECT_EQ(writer.written(), 3u);
   EXPECT_EQ(writer.error(), "");
   EXPECT_EQ(ours.count(), 0u) << "no temporary is left";
