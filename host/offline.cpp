@@ -248,36 +248,55 @@ int RunOffline(const Options& options, const MediaModule* media) {
   const auto say = [speaks](const std::string& text) {
     if (speaks) std::cerr << "ironbars: " << text << "\n";
   };
-  if (videoOut) {
-    std::string finished = video.Finish();
-    // A clip that starts after the run's end holds no picture: no player
-    // takes a video without one, so none is written.
-    if (finished.empty() && video.frames() == 0) {
-      finished = "--video: no picture falls in the clip (--from is past the end of the run); nothing written";
+  // Every writer finished before any output is completed: whether the run
+  // was cut short (a signal, or a writer that failed and so ended it) tells
+  // what an output that recorded nothing means.
+  const std::string videoError = videoOut ? video.Finish() : "";
+  const std::string wavError = wavOut ? wav.Finish() : "";
+  if (trace) trace->Flush();
+  const bool cutShort = signals.received() != 0 || !videoError.empty() || !wavError.empty() ||
+                        (trace && !trace->error().empty()) || !frames.error().empty();
+  // A clip that holds nothing is no recording: no player takes a video
+  // without a picture, and an empty WAV or frame directory told as written
+  // would pass for one. A run that ran its course had its end before
+  // --from: each output that got nothing is refused, a failed output (4),
+  // and none is left. A run cut short gives such an output up without a
+  // word; its status says why it ended.
+  const auto emptyClip = [cutShort](const std::string& option, const char* what) {
+    return cutShort
+               ? std::string()
+               : option + ": no " + what + " falls in the clip (--from is past the end of the run); nothing written";
+  };
+  // Completes a sink whose writer got `recorded` pictures or frames of sound.
+  const auto complete = [&](OutputSink& sink, const std::string& error, uint64_t recorded, const std::string& empty) {
+    if (!error.empty() || recorded != 0) return outcome.Complete(sink, error);
+    if (empty.empty()) {
+      sink.Discard();
+      return false;
     }
-    if (outcome.Complete(outputs.sink(*videoOut), finished)) {
-      say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
-          " distinct pictures) in " + Shown(*options.videoFile, kShownNameChars));
-    }
+    return outcome.Complete(sink, empty);
+  };
+  if (videoOut && complete(outputs.sink(*videoOut), videoError, video.frames(), emptyClip("--video", "picture"))) {
+    say(std::to_string(video.frames()) + " video frames (" + std::to_string(video.pictures()) +
+        " distinct pictures) in " + Shown(*options.videoFile, kShownNameChars));
   }
   if (wavOut) {
     OutputSink& sink = outputs.sink(*wavOut);
-    if (outcome.Complete(sink, wav.Finish())) {
+    if (complete(sink, wavError, wav.frames(), emptyClip("--wav", "sound"))) {
       say(DescribeAudioFrames(wav.frames()) + " in " + sink.name());
     }
   }
-  if (traceOut) {
-    trace->Flush();
-    (void)outcome.Complete(outputs.sink(*traceOut), trace->error());
-  }
+  if (traceOut) (void)outcome.Complete(outputs.sink(*traceOut), trace->error());
   if (framesOut) {
-    if (!frames.error().empty()) outcome.Fail(frames.error());
-    // A run cut short (a signal, a failed output) before its first frame
-    // leaves no directory behind that it made for them.
-    const bool cutShort = outcome.Status(code, signals.received()) != code;
-    const bool removed = cutShort && frames.written() == 0 && outputs.directory(*framesOut).RemoveIfMadeAndEmpty();
-    if (frames.error().empty() && !removed) {
+    // A directory the run made for frames it never wrote goes again; one
+    // that was there keeps what it held, the frames of an earlier run too.
+    if (frames.written() == 0) outputs.directory(*framesOut).RemoveIfMadeAndEmpty();
+    if (!frames.error().empty()) {
+      outcome.Fail(frames.error());
+    } else if (frames.written() != 0) {
       say(std::to_string(frames.written()) + " frames in " + Shown(*options.framesDir, kShownNameChars));
+    } else if (const std::string empty = emptyClip("--frames", "picture"); !empty.empty()) {
+      outcome.Fail(empty);
     }
   }
   // The DOS text is no recording and never cuts the run short, but text

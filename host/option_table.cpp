@@ -158,8 +158,8 @@ constexpr std::array<OptionSpec, 31> kOptions{{
     {"--video", "", "FILE", ValueKind::kFile, "",
      "offline: encode the whole run with FFmpeg; FILE's extension names the container: `.mp4`, `.mov` and `.mkv` "
      "(H.264 and AAC), `.webm` (VP9 and Opus), `.gif` (the palette pictures exactly, no sound)",
-     "A run ended by Ctrl+C still leaves a playable file; a second signal while it is being finished gives that "
-     "up: the run ends at once, and a regular file is then whole or absent.",
+     "A run ended by Ctrl+C still leaves a playable file, once its clip has a picture; a second signal while it is "
+     "being finished gives that up: the run ends at once, and a regular file is then whole or absent.",
      StoreName<&Options::videoFile, true>},
     {"--video-size", "", "WxH", ValueKind::kWord, "",
      "the video's size, even numbers from 16 up to 5760x4320 (default `1600x1200`: 5x6 pixels for each pixel, "
@@ -215,7 +215,9 @@ constexpr std::array<OptionSpec, 31> kOptions{{
        return "";
      }},
     {"--from", "", "SECONDS", ValueKind::kWord, "",
-     "record from this machine time on (`--video`, `--wav`, `--frames`); the machine still runs from the start", "",
+     "record from this machine time on (`--video`, `--wav`, `--frames`); the machine still runs from the start",
+     "An output that gets nothing of the run (SECONDS past its end) is refused, exit 4, and not written. The WAV "
+     "and the frames end with the program (about 78.5 s into a whole run), the video after its `--exit-hold`.",
      [](const OptionSpec&, Options& o, const std::string& v) -> std::string {
        const auto s = ParseSeconds(v);
        if (!s || *s > kMaxEscAtSeconds)
@@ -315,7 +317,7 @@ constexpr std::array<ExitStatus, 7> kExitStatuses{{
     {"1", "when the intro ran out of memory"},
     {"2", "for a usage error"},
     {"3", "when no window can be opened"},
-    {"4", "when an output cannot be written"},
+    {"4", "when an output cannot be written, or gets nothing of the run (`--from` past its end)"},
     {"5", "for an internal error"},
     {"128 + N",
      "when a run or an export was ended by signal N: 129 for SIGHUP, 130 for Ctrl+C, 143 for SIGTERM, "

@@ -114,10 +114,12 @@ wait "$run" || status=$?
 # A frame directory the run made goes with it while it is still empty: cut
 # short by a signal while the outputs are opened, or during the run before
 # its first frame (--from far ahead), or by a failed output. One that was
-# there before stays (one that holds frames too: the runs above).
+# there before stays (one that holds frames too: the runs above). A WAV and
+# a video that got nothing of such a run are left out as quietly: the run
+# did not reach its clip, which is no refusal of it.
 for held in opening running failing; do
   for place in new/deep was/deep; do
-    rm -rf new was sound t.txt
+    rm -rf new was sound t.txt w.wav v.mkv
     mkdir was
     mkfifo sound
     case $held in
@@ -129,14 +131,14 @@ for held in opening running failing; do
       running)
         cat sound >t.txt &
         reader=$!
-        $default "$ironbars" --frames $place --from 86000 --card-trace sound >/dev/null 2>err &
+        $default "$ironbars" --frames $place --from 86000 --wav w.wav $video --card-trace sound >/dev/null 2>err &
         run=$!
         wait_for "$run" bigger_than t.txt 100000 || fail "$held $place: $(cat err)"
         kill -STOP "$reader"
         kill -INT "$run"
         kill -CONT "$reader" ;;
       failing)
-        "$ironbars" --frames $place --from 86000 --card-trace /dev/full >/dev/null 2>err &
+        "$ironbars" --frames $place --from 86000 --wav w.wav $video --card-trace /dev/full >/dev/null 2>err &
         run=$! ;;
     esac
     status=0
@@ -147,9 +149,11 @@ for held in opening running failing; do
     [ "$status" -eq "$expected" ] || fail "$held $place: exit $status, not $expected: $(cat err)"
     [ ! -e new ] || fail "$held $place: the directory the run made stayed"
     [ -d was ] && [ -z "$(ls -A was)" ] || fail "$held $place: the directory that was there changed"
+    [ ! -e w.wav ] && [ ! -e v.mkv ] && no_temporaries . || fail "$held $place: a recording of nothing was left"
+    ! grep -q 'falls in the clip' err || fail "$held $place: a run cut short refused its clip: $(cat err)"
   done
 done
-rm -rf was sound t.txt
+rm -rf was sound t.txt w.wav v.mkv
 
 # The exports: an interrupted one leaves no file.
 "$ironbars" --song-wav s.wav --seconds 3600 2>err &
