@@ -1,5 +1,6 @@
 #include "host/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +11,28 @@
 namespace ironbars::host {
 
 int WriteText(std::FILE* out, std::string_view text) {
+  // What stdio holds goes first; the text then goes straight to the
+  // descriptor, which may have been handed over non-blocking (a pipe to a
+  // slow reader): stdio would give up at the first EAGAIN and lose what it
+  // held, so a full pipe is waited on, as every output does.
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  if (std::fflush(out) != 0) return errno != 0 ? errno : EIO;
+  const int fd = fileno(out);
+  if (fd < 0) return EBADF;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, -1);
+        continue;
+      }
+      return errno;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
 }
 
 std::string TextFailure(int code) {
