@@ -82,7 +82,7 @@ void MagnifyOneByOne(std::span<const uint8_t, platform::kBlockBytes> frame, Bloc
 // 20 + 7g to 27 + 7g, eight bytes in one copy, two pieces joined into one
 // 16-byte store, and an output row whose source is its predecessor's (every
 // eighth from row 8) is a copy of it.
-IRONBARS_WIDENING_LOOP void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
+void MagnifyInPieces(std::span<const uint8_t, platform::kBlockBytes> frame, Block work) {
   constexpr size_t kPiece = 8;
   static_assert(kScreenWidth % (2 * kPiece) == 0);
   for (size_t r = 0; r < kScreenHeight; ++r) {
