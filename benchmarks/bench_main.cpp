@@ -80,7 +80,7 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
   static void PrintAgainstCopy(const std::string& work, const Result* result, const Result& copy, int most) {
     if (result == nullptr) return;
     const double ratio = result->seconds / copy.seconds;
-    std::printf("  %-52s %10s %12.0fx copy %5s  %s\n", work.c_str(), Micros(result->seconds).c_str(), ratio,
+    std::printf("  %-52s %10s %12.1fx copy %5s  %s\n", work.c_str(), Micros(result->seconds).c_str(), ratio,
                 ("<= " + std::to_string(most) + "x").c_str(), Verdict(ratio <= most));
   }
 

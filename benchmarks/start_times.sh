@@ -90,9 +90,9 @@ paired=$(paste <(echo "${times[song]}" | tr ' ' '\n' | grep .) <(echo "${times[o
   awk '{ print $1 / $2 }' | sort -n | awk '{ r[NR] = $1 } END { printf "%.2f\n", r[int((NR + 1) / 2)] }')
 awk -v sb="${best[song]}" -v sm="${median[song]}" -v ob="${best[openmpt]}" -v om="${median[openmpt]}" -v paired="$paired" \
   -v vb="${best[version]}" -v vm="${median[version]}" -v pb="${best[openmpt_version]}" -v pm="${median[openmpt_version]}" 'BEGIN {
-  printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  median of the rounds %.2f  (goal <= 0.33)\n", sb / ob, sm / om, paired
+  printf "ratio --song-wav / openmpt123 --render:  best %.2f  median %.2f  median of the rounds %.2f  (goal <= 0.33, at the median: %s)\n", sb / ob, sm / om, paired, (sm / om <= 0.33 ? "met" : "NOT MET")
   printf "start-up (--version) in --song-wav:      best %.0f %%  median %.0f %%\n", 100 * vb / sb, 100 * vm / sm
-  printf "ratio --version / openmpt123 --version:  best %.1f  median %.1f  (goal <= 1.5)\n", vb / pb, vm / pm
+  printf "ratio --version / openmpt123 --version:  best %.2f  median %.2f  (goal <= 1.5, at the median: %s)\n", vb / pb, vm / pm, (vm / pm <= 1.5 ? "met" : "NOT MET")
 }'
 # Both renders are of the same length: what each wrote in its last round.
 if command -v ffprobe >/dev/null; then
