@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -141,6 +142,13 @@ int RunOffline(const Options& options, const MediaModule* media) {
     outputs.GiveUp();
     return OutputFailed(error);
   };
+  // A header the sink could not take because its reader is already gone
+  // ends the run as a reader gone later does: 141, nothing to say.
+  const auto headerFailed = [&](OutputSink& sink, const std::string& error) {
+    if (!sink.ReaderWentAway()) return openFailed(error);
+    outputs.GiveUp();
+    return 128 + SIGPIPE;
+  };
 
   const platform::PcConfig config = MachineConfig(options);
   // --video before anything runs: a missing encoder is told at once.
@@ -158,12 +166,12 @@ int RunOffline(const Options& options, const MediaModule* media) {
     // stream, or a file standard output was redirected to, not.
     const bool readable = outputs.target(*videoOut).kind != OutputTarget::Kind::kStream;
     if (const std::string error = video.Open(sink, container, settings, readable ? &sink : nullptr); !error.empty()) {
-      return openFailed(error);
+      return headerFailed(sink, error);
     }
   }
   // ---- end of the video's sink ----
   WavWriter wav;
-  if (wavOut && !wav.Open(outputs.sink(*wavOut))) return openFailed(wav.error());
+  if (wavOut && !wav.Open(outputs.sink(*wavOut))) return headerFailed(outputs.sink(*wavOut), wav.error());
   // The earlier run's frames go only with this run's first frame.
   FrameWriter frames;
   if (framesOut) frames.Start(outputs.directory(*framesOut), ours);

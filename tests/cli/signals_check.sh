@@ -69,6 +69,18 @@ wait "$run" || status=$?
 [ ! -s err ] || grep -q "frames in" err || fail "a reader gone: said $(cat err)"
 trace_ok t.txt && frames_ok f && no_temporaries . f || fail "a reader gone: an output is not complete"
 
+# A reader gone before the run starts: 141 with nothing to say, whether the
+# header meets it (the WAV's) or a later write (the video's, which FFmpeg
+# holds back), the DOS text then on standard error.
+for output in "--wav -" "--video - --video-format mkv"; do
+  status=0
+  # shellcheck disable=SC2086 # the options are words
+  perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; exec @ARGV or die' \
+    "$ironbars" $output --esc-at 1 2>err || status=$?
+  [ "$status" -eq 141 ] || fail "$output to a reader gone: exit $status: $(cat err)"
+  ! grep -q "^ironbars:" err || fail "$output to a reader gone: said $(cat err)"
+done
+
 # The same through a shell pipeline: standard output's reader goes away
 # (the DOS text's), the files are whole and the run goes to its end.
 status=$( ("$ironbars" --wav w.wav --card-trace t.txt --esc-at 2 2>/dev/null; echo $? >status) | head -c 10 >/dev/null
