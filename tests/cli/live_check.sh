@@ -25,10 +25,13 @@ rm -f "$err"
 # starts only once the window is open), and the exit status tells the
 # signal. The run is a background job of sh: env gives it SIGINT's
 # default action back, as a terminal's Ctrl+C would find it.
+# xvfb-run keeps its X authority in the case's own directory (-f): twice
+# in CI its clean-up of a directory of its own failed after the HUP case
+# (its exit status 5), while other X servers were starting on the machine.
 for signal in HUP:129 INT:130 TERM:143; do
   out=$(mktemp)
   dir=$(mktemp -d)
-  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
+  SDL_AUDIODRIVER=dummy xvfb-run -a -f "$dir/authority" -s "-screen 0 1280x1024x24" \
     sh -c 'env --default-signal=INT "$0" >"$1" 2>&1 & echo $! >"$2/pid"; wait $!' "$1" "$out" "$dir" &
   runner=$!
   polls=0
