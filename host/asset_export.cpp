@@ -1,9 +1,8 @@
 #include "host/asset_export.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
-#include <regex>
-#include <string_view>
 
 #include "assets/lettering_texture.h"
 #include "assets/logo_picture.h"
@@ -47,38 +46,22 @@ std::array<uint8_t, 768> ClosingGreysDac() {
   return dac;
 }
 
-namespace {
-
-// `name` as a pattern that matches it alone.
-std::string Literal(const std::string& name) {
-  std::string pattern;
-  for (const char c : name) {
-    if (std::string_view(R"(\^$.|?*+()[]{})").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
-}  // namespace
-
 std::string ExportAssets(const std::filesystem::path& dir, TemporaryFiles& ours,
                          std::vector<std::filesystem::path>& written) {
   const std::vector<BuiltInPicture> pictures = BuiltInPictures();
   // The names it writes in DIR: what stands at one and is no regular file
   // (a link, a FIFO, a directory) is not ours to replace, and is refused as
   // --frames refuses it, before anything is made or written.
-  std::string names;
-  for (const BuiltInPicture& picture : pictures) {
-    if (!names.empty()) names += '|';
-    names += Literal(picture.fileName);
-  }
-  const std::regex owns(names);
+  const auto owns = [&pictures](const std::string& name) {
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&name](const BuiltInPicture& picture) { return picture.fileName == name; });
+  };
   OutputSet outputs(ours);
   const size_t index = outputs.Add({.option = "--export-assets",
                                     .name = dir.string(),
                                     .shape = OutputShape::kDirectory,
                                     .what = "directory",
-                                    .owns = &owns});
+                                    .owns = owns});
   if (const OutputRefusal refusal = outputs.Check()) return refusal.message;
   if (const OutputRefusal refusal = outputs.Open()) return refusal.message;
   const OutputDirectory& out = outputs.directory(index);

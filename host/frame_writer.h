@@ -27,6 +27,7 @@ class FrameWriter final : public platform::DisplaySink {
   static std::string FrameName(uint64_t index);
   // The names FrameName gives: only such files are ever replaced or removed.
   static const std::regex& FramePattern();
+  static bool IsFrameName(const std::string& name) { return std::regex_match(name, FramePattern()); }
 
  private:
   OutputDirectory* dir_ = nullptr;

@@ -125,7 +125,7 @@ int RunOffline(const Options& options, const MediaModule* media) {
                              .shape = OutputShape::kDirectory,
                              .what = "frame directory",
                              .lock = true,
-                             .owns = &FrameWriter::FramePattern()});
+                             .owns = FrameWriter::IsFrameName});
   }
   if (options.videoFile) videoOut = outputs.Add({.option = "--video", .name = *options.videoFile});
   if (options.wavFile) wavOut = outputs.Add({.option = "--wav", .name = *options.wavFile});

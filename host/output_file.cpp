@@ -538,13 +538,14 @@ std::string OutputDirectory::RemoveMatching(const std::regex& pattern) {
   return error;
 }
 
-int FindNotRegular(const std::filesystem::path& dir, const std::regex& pattern, std::string& found) {
+int FindNotRegular(const std::filesystem::path& dir, const std::function<bool(const std::string&)>& owns,
+                   std::string& found) {
   found.clear();
   DIR* entries = opendir(dir.c_str());
   if (entries == nullptr) return errno;
   while (const dirent* entry = readdir(entries)) {
     const std::string name = entry->d_name;
-    if (!std::regex_match(name, pattern)) continue;
+    if (!owns(name)) continue;
     struct stat st {};
     // What has gone since the listing is as good as a regular file.
     if (fstatat(dirfd(entries), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) continue;

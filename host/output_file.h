@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -221,12 +222,13 @@ class OutputDirectory {
   std::vector<std::filesystem::path> made_;  // the directories this made, outermost first
 };
 
-// Looks in the directory `dir` for the entries whose names match `pattern`
+// Looks in the directory `dir` for the entries whose names `owns` takes
 // but that are no regular files (a link, a FIFO, a directory, a device): no
 // file an earlier run left, so not ours to replace. `found` is the first
 // such name in order, or "" when there is none. 0, or the errno when the
 // directory cannot be read.
-[[nodiscard]] int FindNotRegular(const std::filesystem::path& dir, const std::regex& pattern, std::string& found);
+[[nodiscard]] int FindNotRegular(const std::filesystem::path& dir, const std::function<bool(const std::string&)>& owns,
+                                 std::string& found);
 
 // Resolves `name` and opens it as a single file or stream; nothing, with
 // `error` set, when it cannot be written.

@@ -28,9 +28,9 @@ OutputRefusal OutputSet::Check() {
     // What stands at a name the directory's files take and is not a file
     // an earlier run left: never replaced, the run refused before anything
     // is opened or removed.
-    if (entry.request.owns != nullptr && entry.target.kind == OutputTarget::Kind::kDirectory && entry.target.exists) {
+    if (entry.request.owns && entry.target.kind == OutputTarget::Kind::kDirectory && entry.target.exists) {
       std::string found;
-      if (const int code = FindNotRegular(entry.target.path, *entry.request.owns, found); code != 0) {
+      if (const int code = FindNotRegular(entry.target.path, entry.request.owns, found); code != 0) {
         return {kExitOutputFailed, "cannot read the directory " + entry.target.name + ": " + ErrnoText(code)};
       }
       if (!found.empty()) {
@@ -47,9 +47,9 @@ OutputRefusal OutputSet::Check() {
       if (same) return {kExitUsage, a.request.option + " and " + b.request.option + " both write " + b.target.name};
       // A file among the ones a directory output replaces.
       for (const auto& [dir, file] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-        if (dir->request.owns == nullptr || file->target.kind != OutputTarget::Kind::kFile) continue;
+        if (!dir->request.owns || file->target.kind != OutputTarget::Kind::kFile) continue;
         if (file->target.path.parent_path() == dir->target.path &&
-            std::regex_match(file->target.path.filename().string(), *dir->request.owns)) {
+            dir->request.owns(file->target.path.filename().string())) {
           return {kExitUsage, dir->request.option + " and " + file->request.option + " both write " +
                                   Shown(file->target.path.string(), kShownNameChars)};
         }

@@ -3,8 +3,8 @@
 // compared before anything is opened, every one opened before any work is
 // done, and each completed or given up at the end.
 
+#include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,10 +17,11 @@ struct OutputRequest {
   std::string option{};  // "--wav": the messages name it
   std::string name{};    // as given; "-" is standard output
   OutputShape shape = OutputShape::kFile;
-  std::string what{};                // a directory, in the messages ("frame directory")
-  bool lock = false;                 // a directory a second run must not use at the same time
-  const std::regex* owns = nullptr;  // a directory: the names of the files it replaces in there
-  bool openedByWriter = false;       // checked here, opened by its writer (the video, for now)
+  std::string what{};  // a directory, in the messages ("frame directory")
+  bool lock = false;   // a directory a second run must not use at the same time
+  // A directory: whether a name is one of the files it replaces in there.
+  std::function<bool(const std::string&)> owns{};
+  bool openedByWriter = false;  // checked here, opened by its writer (the video, for now)
 };
 
 // Why the outputs cannot be had: the exit status (kExitUsage or

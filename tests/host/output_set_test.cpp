@@ -46,7 +46,7 @@ TEST_F(OutputSets, AFileAmongTheFramesIsOnePlaceAndTheNullDeviceTakesAny) {
               .shape = OutputShape::kDirectory,
               .what = "frame directory",
               .lock = true,
-              .owns = &FrameWriter::FramePattern()});
+              .owns = FrameWriter::IsFrameName});
   frames.Add({.option = "--wav", .name = (dir / "frame-000001.png").string()});
   EXPECT_EQ(frames.Check().message, "--frames and --wav both write " + (dir / "frame-000001.png").string());
 
@@ -56,7 +56,7 @@ TEST_F(OutputSets, AFileAmongTheFramesIsOnePlaceAndTheNullDeviceTakesAny) {
               .shape = OutputShape::kDirectory,
               .what = "frame directory",
               .lock = true,
-              .owns = &FrameWriter::FramePattern()});
+              .owns = FrameWriter::IsFrameName});
   beside.Add({.option = "--wav", .name = (dir / "sound.wav").string()});
   beside.Add({.option = "--card-trace", .name = "/dev/null"});
   beside.Add({.option = "--video", .name = "/dev/null"});
