@@ -1,7 +1,6 @@
 #include "scenes/closing/closing_scene.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "assets/logo_picture.h"
