@@ -63,5 +63,9 @@ wait_for() {
   done
 }
 
+# no_reader COMMAND...: runs COMMAND with standard output a pipe whose
+# reader has already gone (a pipeline's end that exited first).
+no_reader() { perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; exec @ARGV or die' "$@"; }
+
 # bigger_than FILE BYTES
 bigger_than() { [ -f "$1" ] && [ "$(wc -c <"$1")" -gt "$2" ]; }

@@ -75,8 +75,7 @@ trace_ok t.txt && frames_ok f && no_temporaries . f || fail "a reader gone: an o
 for output in "--wav -" "--video - --video-format mkv"; do
   status=0
   # shellcheck disable=SC2086 # the options are words
-  perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; exec @ARGV or die' \
-    "$ironbars" $output --esc-at 1 2>err || status=$?
+  no_reader "$ironbars" $output --esc-at 1 2>err || status=$?
   [ "$status" -eq 141 ] || fail "$output to a reader gone: exit $status: $(cat err)"
   ! grep -q "^ironbars:" err || fail "$output to a reader gone: said $(cat err)"
 done

@@ -82,7 +82,6 @@ EOF
 # with the reason once the run is over, and the run's files are complete;
 # a reader that has gone (the end of a pipeline) and a closed standard
 # output are no faults.
-no_reader() { perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; exec @ARGV or die' "$@"; }
 for text in --help --version "--offline --esc-at 0.5" "--wav w.wav --esc-at 0.5 --quiet"; do
   # shellcheck disable=SC2086 # the command line is words
   set -- $text
